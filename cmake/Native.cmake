@@ -1,0 +1,14 @@
+# Native build: the portable core and its tests, with the host compiler.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+add_subdirectory(tests/native)
+
+# ctest in this tree also runs the Windows build's tests (under Wine), when that tree is configured.
+set(QUORBEL_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose tests this tree's ctest runs too")
+if(QUORBEL_WINDOWS_BUILD_DIR)
+  file(WRITE ${CMAKE_BINARY_DIR}/WindowsTests.cmake
+    "if(EXISTS \"${QUORBEL_WINDOWS_BUILD_DIR}/CTestTestfile.cmake\")\n"
+    "  subdirs(\"${QUORBEL_WINDOWS_BUILD_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/WindowsTests.cmake)
+endif()

@@ -1,0 +1,131 @@
+#include "device/UsbDevice.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace quorbel {
+
+namespace {
+
+// Numbers for failures the C++ runtime raises inside OpenDevice, outside the platform's own.
+constexpr long kOutOfMemoryFailure = 7;
+constexpr long kRuntimeFailure = -1;
+
+// Closes a registry key when the read leaves, whichever way it leaves.
+class ScopedRegistryKey {
+ public:
+  explicit ScopedRegistryKey(DeviceSystem& system) : system_(system) {}
+  ~ScopedRegistryKey() {
+    if (key_ != nullptr) system_.RegCloseKey(key_);
+  }
+  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+  RegistryKey* Out() { return &key_; }
+  RegistryKey Get() const { return key_; }
+
+ private:
+  DeviceSystem& system_;
+  RegistryKey key_ = nullptr;
+};
+
+}  // namespace
+
+std::string OpenDeviceErrorText(long number, const std::string& description) {
+  std::string text = "OpenDevice() ERROR #";
+  text += number < 0 ? "" : " ";
+  text += std::to_string(number);
+  text += " : ";
+  text += description;
+  return text;
+}
+
+UsbDevice::UsbDevice(DeviceSystem& system, StatusTagSlot& statusTag)
+    : system_(system), statusTag_(statusTag) {}
+
+UsbDevice::~UsbDevice() {
+  if (IsUsableHandle(deviceHandle_)) CloseDevice();
+}
+
+std::string UsbDevice::ReadRegistryText(std::uintptr_t rootKey, const std::string& subKey,
+                                        const std::string& valueName,
+                                        const std::string& defaultText) {
+  try {
+    std::string buffer(kRegistryTextBufferBytes, ' ');
+    std::uint32_t size = kRegistryTextBufferBytes;
+    long status;
+    {
+      ScopedRegistryKey key(system_);
+      // The open's status is not looked at: a failed open leaves the key null and the query fails.
+      system_.RegOpenKeyExA(rootKey, subKey.c_str(), kKeyQueryValue, key.Out());
+      std::uint32_t type = 0;
+      status = system_.RegQueryValueExA(key.Get(), valueName.c_str(), &type,
+                                     reinterpret_cast<std::uint8_t*>(buffer.data()), &size);
+    }
+    return status == kErrorSuccess ? buffer : defaultText;
+  } catch (...) {
+    return defaultText;
+  }
+}
+
+bool UsbDevice::OpenDevice() {
+  try {
+    statusTag_.SetSerialNumberTag("");
+    devicePath_ = ReadRegistryText(kHkeyLocalMachine, kDeviceRegistrySubKey, kDeviceRegistryValue,
+                                   "");
+    if (devicePath_.empty()) {
+      statusTag_.SetSerialNumberTag(kNoControllerText);
+      return false;
+    }
+    // c_str() ends the path at the first NUL the registry value holds.
+    deviceHandle_ = system_.CreateFileA(devicePath_.c_str(), kGenericReadWrite, kFileShareReadWrite,
+                                       kOpenExisting, 0);
+    if (!IsUsableHandle(deviceHandle_)) statusTag_.SetSerialNumberTag(kNoControllerText);
+    return true;
+  } catch (const SystemFailure& failure) {
+    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(failure.Number, failure.Description));
+  } catch (const std::bad_alloc&) {
+    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(kOutOfMemoryFailure, "Out of memory"));
+  } catch (const std::exception& failure) {
+    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(kRuntimeFailure, failure.what()));
+  }
+  return false;
+}
+
+bool UsbDevice::CloseDevice() {
+  bool closed = false;
+  try {
+    // Null and the invalid-handle value name nothing to close; asking the platform would only fail.
+    if (IsUsableHandle(deviceHandle_)) closed = system_.CloseHandle(deviceHandle_);
+  } catch (...) {
+    // A failed close changes nothing for the caller: the handle is forgotten either way.
+  }
+  deviceHandle_ = nullptr;
+  return closed;
+}
+
+DeviceReply UsbDevice::SendPacket(DevicePacket& packet) {
+  DeviceReply reply{};
+  if (!IsUsableHandle(deviceHandle_)) return reply;
+  try {
+    packet.Stamp0 = kStamp0;
+    packet.Stamp1 = kStamp1;
+    // The record holds its 8 header bytes and nothing behind them, so a packet that claims
+    // further bytes cannot be sent as it stands.
+    if (packet.ExtraLength != 0) return reply;
+    std::array<std::uint8_t, kReplyBytes> answer{};
+    std::uint32_t returned = 0;
+    if (system_.DeviceIoControl(deviceHandle_, IOCTL_SEND_PACKET, &packet,
+                                static_cast<std::uint32_t>(kPacketHeaderBytes + packet.ExtraLength),
+                                answer.data(), kReplyBytes, &returned)) {
+      // Whatever the board did not send stays zero: the buffer started zeroed.
+      std::memcpy(reply.Bytes.data(), answer.data(), kReplyBytes);
+    }
+  } catch (...) {
+    return DeviceReply{};
+  }
+  return reply;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,37 @@
+// What the panel's handlers need of the window: the value box, the two labels, the tag of the
+// serial-number label, and ending the program. The program's window implements it on Win32; tests
+// implement it in memory.
+#pragma once
+
+#include <string>
+
+#include "device/UsbDevice.h"
+
+namespace quorbel {
+
+enum class TextColour {
+  Black,     // the value on screen has gone out to the board
+  GreyText,  // the system grey-text colour: the value on screen differs from what was sent
+};
+
+class FormView : public StatusTagSlot {
+ public:
+  // txtCurrent. Setting the text raises txtCurrent_Change before the call returns.
+  virtual std::string CurrentText() const = 0;
+  virtual void SetCurrentText(const std::string& text) = 0;
+  virtual void SetCurrentForeground(TextColour colour) = 0;
+  // False while the window cannot take the focus yet (before it is first shown).
+  virtual bool FocusCurrent() = 0;
+
+  // lblSerNum: its caption and its undrawn tag (the tag setter comes from StatusTagSlot).
+  virtual void SetSerialNumberCaption(const std::string& caption) = 0;
+  virtual std::string SerialNumberTag() const = 0;
+
+  // lblMv.
+  virtual void SetMilliampereCaption(const std::string& caption) = 0;
+
+  // Ends the program at once: no further event runs.
+  virtual void EndProgram() = 0;
+};
+
+}  // namespace quorbel

@@ -1,0 +1,43 @@
+// Where the window and its controls sit, in twips (1440 to the inch), and their pixels at a DPI.
+#pragma once
+
+namespace quorbel {
+
+inline constexpr int kTwipsPerInch = 1440;
+
+struct TwipRect {
+  int Left, Top, Width, Height;
+};
+
+struct PixelRect {
+  int Left, Top, Width, Height;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The client area's top-left corner on the screen, and its size.
+inline constexpr int kClientLeftTwips = 5295;
+inline constexpr int kClientTopTwips = 4215;
+inline constexpr int kClientWidthTwips = 3585;
+inline constexpr int kClientHeightTwips = 930;
+
+inline constexpr TwipRect kSerialNumberLabelTwips{0, 0, 3495, 585};
+inline constexpr TwipRect kValueBoxTwips{105, 525, 645, 330};
+inline constexpr TwipRect kMilliampereLabelTwips{900, 600, 960, 250};
+inline constexpr TwipRect kExitButtonTwips{2835, 525, 675, 375};
+
+// Nearest pixel, halves away from zero (as MulDiv rounds).
+constexpr int TwipsToPixels(int twips, int dpi) {
+  const long long scaled = static_cast<long long>(twips) * dpi;
+  const long long half = kTwipsPerInch / 2;
+  return static_cast<int>(scaled >= 0 ? (scaled + half) / kTwipsPerInch
+                                      : -((-scaled + half) / kTwipsPerInch));
+}
+
+constexpr PixelRect ToPixels(TwipRect rect, int dpi) {
+  return {TwipsToPixels(rect.Left, dpi), TwipsToPixels(rect.Top, dpi),
+          TwipsToPixels(rect.Width, dpi), TwipsToPixels(rect.Height, dpi)};
+}
+
+static_assert(TwipsToPixels(1440, 96) == 96 && TwipsToPixels(15, 96) == 1);
+
+}  // namespace quorbel

@@ -1,0 +1,128 @@
+#include "panel/MainForm.h"
+
+#include <cmath>
+#include <exception>
+
+#include "panel/NumberText.h"
+
+namespace quorbel {
+
+namespace {
+
+// The change handler settles within three nested runs (canonical text, then a clamp); deeper
+// nesting would mean the text box rewrites what it is given, and is cut off.
+constexpr int kMaxChangeDepth = 4;
+
+}  // namespace
+
+DacData DacDataFor(double value) {
+  double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+  if (!(rounded >= 0.0)) rounded = 0.0;
+  if (rounded > kDacMaximum) rounded = kDacMaximum;
+  const auto integer = static_cast<unsigned>(rounded);
+  return {static_cast<std::uint8_t>(integer % 256), static_cast<std::uint8_t>(integer / 256)};
+}
+
+void FillDacPackets(DacData data, DevicePacket (&packets)[3]) {
+  const std::uint8_t pulse[3] = {kDacPulseBit, 0, kDacPulseBit};
+  for (int i = 0; i < 3; ++i) {
+    packets[i] = DevicePacket{};
+    packets[i].Command = kCommandWriteDac;
+    packets[i].SubCommand = kSubCommandPanel;
+    packets[i].DataLow = data.Low;
+    packets[i].DataHigh = static_cast<std::uint8_t>(data.High + pulse[i]);
+    packets[i].ExtraLength = 0;
+  }
+}
+
+void MainForm::Form_Load() { UpdateDAC(); }
+
+void MainForm::UpdateDAC() {
+  {
+    DeviceSession session(device_);
+    if (!session.Opened()) view_.SetSerialNumberCaption(view_.SerialNumberTag());
+    view_.SetCurrentForeground(TextColour::Black);
+    try {
+      DevicePacket packets[3];
+      FillDacPackets(DacDataFor(LeadingNumber(view_.CurrentText())), packets);
+      for (DevicePacket& packet : packets) device_.SendPacket(packet);
+    } catch (const std::exception&) {
+      // A step that fails is skipped; the device is still closed and the focus still returns.
+    }
+  }
+  view_.FocusCurrent();
+}
+
+void MainForm::tmrSN_Timer() {
+  {
+    DeviceSession session(device_);
+    DevicePacket request{};
+    request.Command = kCommandReadSerial;
+    request.SubCommand = kSubCommandPanel;
+    const DeviceReply reply = device_.SendPacket(request);
+    view_.SetSerialNumberCaption(kSerialNumberPrefix +
+                                 std::to_string(DecodeSerialNumber(reply)));
+  }
+  const std::string tag = view_.SerialNumberTag();
+  if (!tag.empty()) {
+    view_.SetSerialNumberCaption(tag);
+  } else {
+    UpdateDAC();
+  }
+}
+
+void MainForm::txtCurrent_Change() {
+  if (changeDepth_ >= kMaxChangeDepth) return;
+  ++changeDepth_;
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } guard{changeDepth_};
+
+  view_.SetCurrentForeground(TextColour::GreyText);
+  std::string text = view_.CurrentText();
+  if (text.empty()) return;
+
+  const std::string canonical = CanonicalNumberText(LeadingNumber(text));
+  if (TrimBlanks(text) != canonical) {
+    view_.SetCurrentText(canonical);
+    text = view_.CurrentText();
+  }
+  if (LeadingNumber(text) < 0.0) {
+    view_.SetCurrentText("0");
+    text = view_.CurrentText();
+  }
+  if (LeadingNumber(text) > kDacMaximum) {
+    view_.SetCurrentText("2047");
+    text = view_.CurrentText();
+  }
+  view_.SetMilliampereCaption(MilliampereReadout(LeadingNumber(text)));
+}
+
+void MainForm::StepValue(double step) {
+  view_.SetCurrentText(CanonicalNumberText(LeadingNumber(view_.CurrentText()) + step));
+}
+
+void MainForm::txtCurrent_KeyDown(std::int16_t keyCode, int /*shift*/) {
+  switch (keyCode) {
+    case kKeyUp:
+      StepValue(1);
+      break;
+    case kKeyDown:
+      StepValue(-1);
+      break;
+    case kKeyPageUp:
+      StepValue(10);
+      break;
+    case kKeyPageDown:
+      StepValue(-10);
+      break;
+    default:
+      break;
+  }
+  UpdateDAC();
+}
+
+void MainForm::cmdExit_Click() { view_.EndProgram(); }
+
+}  // namespace quorbel

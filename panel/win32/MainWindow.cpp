@@ -1,0 +1,300 @@
+#include "panel/win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include "panel/Layout.h"
+#include "panel/win32/WideText.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr wchar_t kWindowClassName[] = L"QuorbelPanelWindow";
+constexpr wchar_t kWindowCaption[] = L"Quorbel";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
+
+constexpr int kSerialNumberLabelId = 100;
+constexpr int kValueBoxId = 101;
+constexpr int kMilliampereLabelId = 102;
+constexpr int kExitButtonId = IDCANCEL;  // the cancel button: Esc presses it
+constexpr UINT_PTR kSerialPollTimerId = 1;
+constexpr UINT_PTR kValueBoxSubclassId = 1;
+constexpr UINT kValueBoxTypingLimit = 4;
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The system's message font, the one dialogs use.
+HFONT CreateMessageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+  return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
+                 DWORD exStyle, int id, HINSTANCE instance) {
+  return CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                         nullptr);
+}
+
+void MoveToPixels(HWND control, const PixelRect& rect) {
+  MoveWindow(control, rect.Left, rect.Top, rect.Width, rect.Height, TRUE);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+bool MainWindow::Open(MainForm& form, int showCommand) {
+  INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&commonControls);
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &MainWindow::WindowProc;
+  windowClass.hInstance = instance_;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  windowClass.lpszClassName = kWindowClassName;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return false;
+  }
+
+  window_ = CreateWindowExW(kWindowExStyle, kWindowClassName, kWindowCaption, kWindowStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                            nullptr, instance_, this);
+  if (window_ == nullptr || !CreateControls()) return false;
+  LayOut(ScreenDpi());
+
+  lastValueText_ = WindowTextOf(valueBox_);
+  form_ = &form;
+  form.Form_Load();
+
+  ShowWindow(window_, showCommand);
+  UpdateWindow(window_);
+  FocusCurrent();
+  SetTimer(window_, kSerialPollTimerId, kSerialPollIntervalMs, nullptr);
+  return true;
+}
+
+bool MainWindow::CreateControls() {
+  serialNumberLabel_ =
+      CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kSerialNumberLabelId, instance_);
+  valueBox_ = CreateChild(window_, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
+                          WS_EX_CLIENTEDGE, kValueBoxId, instance_);
+  milliampereLabel_ = CreateChild(window_, L"STATIC", L"0mA", SS_LEFT | SS_NOPREFIX, 0,
+                                  kMilliampereLabelId, instance_);
+  exitButton_ = CreateChild(window_, L"BUTTON", L"&Exit", BS_PUSHBUTTON | WS_TABSTOP, 0,
+                            kExitButtonId, instance_);
+  if (serialNumberLabel_ == nullptr || valueBox_ == nullptr || milliampereLabel_ == nullptr ||
+      exitButton_ == nullptr) {
+    return false;
+  }
+  milliampereCaption_ = L"0mA";
+
+  // The operator types at most four characters; texts the program sets are not cut.
+  SendMessageW(valueBox_, EM_SETLIMITTEXT, kValueBoxTypingLimit, 0);
+  SetWindowSubclass(valueBox_, &MainWindow::ValueBoxProc, kValueBoxSubclassId,
+                    reinterpret_cast<DWORD_PTR>(this));
+
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                             nullptr, instance_, nullptr);
+  if (tooltip_ != nullptr) {
+    static const std::wstring tooltipText = WideFromUtf8(kValueBoxTooltip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(valueBox_);
+    tool.lpszText = const_cast<wchar_t*>(tooltipText.c_str());
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  return true;
+}
+
+void MainWindow::LayOut(int dpi) {
+  RECT frame{0, 0, TwipsToPixels(kClientWidthTwips, dpi), TwipsToPixels(kClientHeightTwips, dpi)};
+  AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+  // The client area's corner goes to its place on the screen; the frame lies around it.
+  const int clientLeft = TwipsToPixels(kClientLeftTwips, dpi);
+  const int clientTop = TwipsToPixels(kClientTopTwips, dpi);
+  SetWindowPos(window_, nullptr, clientLeft + frame.left, clientTop + frame.top,
+               frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  MoveToPixels(serialNumberLabel_, ToPixels(kSerialNumberLabelTwips, dpi));
+  MoveToPixels(valueBox_, ToPixels(kValueBoxTwips, dpi));
+  MoveToPixels(milliampereLabel_, ToPixels(kMilliampereLabelTwips, dpi));
+  MoveToPixels(exitButton_, ToPixels(kExitButtonTwips, dpi));
+
+  font_.Reset(CreateMessageFont());
+  if (font_.Get() != nullptr) {
+    for (HWND control : {serialNumberLabel_, valueBox_, milliampereLabel_, exitButton_}) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
+    }
+  }
+}
+
+int MainWindow::RunEventLoop() {
+  MSG message;
+  while (!ending_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Dialog navigation: Esc presses the cancel button, Tab moves, Alt+E presses Exit.
+    if (IsDialogMessageW(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MainWindow* self = nullptr;
+  if (message == WM_NCCREATE) {
+    self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  }
+  return self != nullptr ? self->HandleMessage(message, wParam, lParam)
+                         : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CTLCOLOREDIT:
+      return OnControlColourEdit(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_CLOSE:
+      EndProgram();
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK MainWindow::ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR /*subclassId*/, DWORD_PTR self) {
+  return reinterpret_cast<MainWindow*>(self)->HandleValueBoxMessage(box, message, wParam, lParam);
+}
+
+LRESULT MainWindow::HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // The handler runs before the key acts on the text, then the box handles the key as usual.
+      if (form_ != nullptr && !ending_) {
+        form_->txtCurrent_KeyDown(static_cast<std::int16_t>(wParam), 0);
+      }
+      if (ending_) return 0;
+      break;
+    case WM_GETDLGCODE:
+      // Enter is a key like any other here: keep it from the dialog navigation.
+      if (lParam != 0 && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+          reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN) {
+        return DLGC_WANTMESSAGE | DefSubclassProc(box, message, wParam, lParam);
+      }
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(box, &MainWindow::ValueBoxProc, kValueBoxSubclassId);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(box, message, wParam, lParam);
+}
+
+void MainWindow::OnCommand(int controlId, int notification) {
+  if (form_ == nullptr || ending_) return;
+  if (controlId == kExitButtonId && notification == BN_CLICKED) {
+    form_->cmdExit_Click();
+  } else if (controlId == kValueBoxId && notification == EN_CHANGE) {
+    OnValueBoxChanged();
+  }
+}
+
+void MainWindow::OnValueBoxChanged() {
+  // Some edit controls notify a change for a typed character they refused at the length limit;
+  // only a text that really changed counts.
+  std::wstring text = WindowTextOf(valueBox_);
+  if (text == lastValueText_) return;
+  lastValueText_ = std::move(text);
+  form_->txtCurrent_Change();
+}
+
+LRESULT MainWindow::OnControlColourEdit(HDC dc, HWND control) {
+  if (control != valueBox_) return DefWindowProcW(window_, WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)control);
+  SetTextColor(dc, valueColour_ == TextColour::Black ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+void MainWindow::OnTimer(UINT_PTR timerId) {
+  if (timerId == kSerialPollTimerId && form_ != nullptr && !ending_) form_->tmrSN_Timer();
+}
+
+std::string MainWindow::CurrentText() const { return Utf8FromWide(WindowTextOf(valueBox_)); }
+
+void MainWindow::SetCurrentText(const std::string& text) {
+  SetWindowTextW(valueBox_, WideFromUtf8(text).c_str());  // raises EN_CHANGE before returning
+  // The caret goes behind the new text, where the operator continues typing.
+  const LRESULT length = GetWindowTextLengthW(valueBox_);
+  SendMessageW(valueBox_, EM_SETSEL, static_cast<WPARAM>(length), length);
+}
+
+void MainWindow::SetCurrentForeground(TextColour colour) {
+  if (colour == valueColour_) return;
+  valueColour_ = colour;
+  InvalidateRect(valueBox_, nullptr, TRUE);
+}
+
+bool MainWindow::FocusCurrent() {
+  if (!IsWindowVisible(window_)) return false;
+  return SetFocus(valueBox_) != nullptr || GetFocus() == valueBox_;
+}
+
+void MainWindow::SetSerialNumberCaption(const std::string& caption) {
+  std::wstring wide = WideFromUtf8(caption);
+  if (wide == serialNumberCaption_) return;
+  serialNumberCaption_ = std::move(wide);
+  SetWindowTextW(serialNumberLabel_, serialNumberCaption_.c_str());
+}
+
+std::string MainWindow::SerialNumberTag() const { return serialNumberTag_; }
+
+void MainWindow::SetSerialNumberTag(const std::string& text) { serialNumberTag_ = text; }
+
+void MainWindow::SetMilliampereCaption(const std::string& caption) {
+  std::wstring wide = WideFromUtf8(caption);
+  if (wide == milliampereCaption_) return;
+  milliampereCaption_ = std::move(wide);
+  SetWindowTextW(milliampereLabel_, milliampereCaption_.c_str());
+}
+
+void MainWindow::EndProgram() {
+  ending_ = true;
+  if (window_ != nullptr) KillTimer(window_, kSerialPollTimerId);
+  PostQuitMessage(0);
+}
+
+}  // namespace quorbel

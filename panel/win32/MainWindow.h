@@ -1,0 +1,87 @@
+// The panel's window on Win32: a plain top-level window with the value box, the two labels and
+// the Exit button, dispatching each message to one handler of MainForm.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "panel/FormView.h"
+#include "panel/MainForm.h"
+
+namespace quorbel {
+
+// Owns a GDI object and deletes it when replaced or destroyed.
+class UniqueFont {
+ public:
+  UniqueFont() = default;
+  explicit UniqueFont(HFONT font) : font_(font) {}
+  ~UniqueFont() { Reset(); }
+  UniqueFont(const UniqueFont&) = delete;
+  UniqueFont& operator=(const UniqueFont&) = delete;
+  void Reset(HFONT font = nullptr) {
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = font;
+  }
+  HFONT Get() const { return font_; }
+
+ private:
+  HFONT font_ = nullptr;
+};
+
+class MainWindow final : public FormView {
+ public:
+  explicit MainWindow(HINSTANCE instance);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window and its controls hidden, runs Form_Load, then shows the window and starts
+  // the serial poll. False when the window could not be created.
+  bool Open(MainForm& form, int showCommand);
+  // Runs the event loop until the program ends; returns the exit code.
+  int RunEventLoop();
+
+  // FormView
+  std::string CurrentText() const override;
+  void SetCurrentText(const std::string& text) override;
+  void SetCurrentForeground(TextColour colour) override;
+  bool FocusCurrent() override;
+  void SetSerialNumberCaption(const std::string& caption) override;
+  std::string SerialNumberTag() const override;
+  void SetSerialNumberTag(const std::string& text) override;
+  void SetMilliampereCaption(const std::string& caption) override;
+  void EndProgram() override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR subclassId, DWORD_PTR self);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
+
+  bool CreateControls();
+  void LayOut(int dpi);
+  void OnCommand(int controlId, int notification);
+  void OnValueBoxChanged();
+  LRESULT OnControlColourEdit(HDC dc, HWND control);
+  void OnTimer(UINT_PTR timerId);
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  HWND serialNumberLabel_ = nullptr;  // lblSerNum
+  HWND valueBox_ = nullptr;           // txtCurrent
+  HWND milliampereLabel_ = nullptr;   // lblMv
+  HWND exitButton_ = nullptr;         // cmdExit
+  HWND tooltip_ = nullptr;
+  UniqueFont font_;
+  MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
+  TextColour valueColour_ = TextColour::Black;
+  std::wstring lastValueText_;
+  std::string serialNumberTag_;
+  std::wstring serialNumberCaption_;
+  std::wstring milliampereCaption_;
+  bool ending_ = false;
+};
+
+}  // namespace quorbel

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the panel needs to be built, run and tested here.
+# Idempotent: packages already present are left as they are.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build make g++ git
+  # Windows cross toolchain (posix threads), resource compiler, DDK headers
+  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev python3 clang clang-format
+  # running the Windows program here
+  wine wine64 xvfb xauth x11-utils xdotool imagemagick procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
