@@ -124,10 +124,13 @@ std::string CanonicalNumberText(double value) {
   auto rounded = std::to_chars(buffer, buffer + sizeof buffer, value,
                                std::chars_format::scientific, 14);
   double value15 = value;
-  std::from_chars(buffer, rounded.ptr, value15);
-  const auto shortest =
-      std::to_chars(buffer, buffer + sizeof buffer, value15, std::chars_format::scientific);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(shortest.ptr - buffer));
+  const char* end = rounded.ptr;
+  if (std::from_chars(buffer, rounded.ptr, value15).ec == std::errc{}) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value15, std::chars_format::scientific).ptr;
+  }
+  // Otherwise the rounding went past the largest double; the 15 digits themselves read back as
+  // the largest double, since the reader saturates.
+  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
 
   // scientific is "[-]d[.ddd]e(+|-)xx"
   const bool negative = scientific.front() == '-';
@@ -136,6 +139,7 @@ std::string CanonicalNumberText(double value) {
   for (char c : scientific.substr(0, exponentMark)) {
     if (IsDigit(c)) digits += c;
   }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   int exponent = 0;
   const std::string_view exponentText = scientific.substr(exponentMark + 1);
   std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),

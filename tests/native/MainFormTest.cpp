@@ -1,0 +1,212 @@
+#include "panel/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/FakeFormView.h"
+
+namespace quorbel {
+namespace {
+
+using testing::FakeDeviceSystem;
+using testing::PanelFixture;
+using testing::SentHex;
+using testing::WrittenValues;
+
+using Strings = std::vector<std::string>;
+
+TEST(UpdateDAC, WritesTheValueAsThreePacketsPulseHighLowHigh) {
+  const struct {
+    const char* text;
+    Strings packets;
+  } cases[] = {
+      {"0", {"08 12 0A 0A 00 08 00 00", "08 12 0A 0A 00 00 00 00", "08 12 0A 0A 00 08 00 00"}},
+      {"256", {"08 12 0A 0A 00 09 00 00", "08 12 0A 0A 00 01 00 00", "08 12 0A 0A 00 09 00 00"}},
+      {"767", {"08 12 0A 0A FF 0A 00 00", "08 12 0A 0A FF 02 00 00", "08 12 0A 0A FF 0A 00 00"}},
+      {"2047", {"08 12 0A 0A FF 0F 00 00", "08 12 0A 0A FF 07 00 00", "08 12 0A 0A FF 0F 00 00"}},
+      {"", {"08 12 0A 0A 00 08 00 00", "08 12 0A 0A 00 00 00 00", "08 12 0A 0A 00 08 00 00"}},
+      // rounded once, then split: 255.7 is 256, not low byte 0 over high bits 0
+      {"255.7", {"08 12 0A 0A 00 09 00 00", "08 12 0A 0A 00 01 00 00", "08 12 0A 0A 00 09 00 00"}},
+  };
+  for (const auto& c : cases) {
+    PanelFixture panel;
+    panel.View.Text = c.text;
+    panel.Form.UpdateDAC();
+    EXPECT_EQ(SentHex(panel.System), c.packets) << '"' << c.text << '"';
+    EXPECT_EQ(panel.System.OpenHandles, 0);
+  }
+}
+
+TEST(UpdateDAC, RoundsHalvesToEven) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {{"0.5", 0}, {"1.5", 2}, {"2.5", 2}, {"255.5", 256}, {"256.5", 256},
+               {"1023.49", 1023}, {"2046.5", 2046}, {"2047.4", 2047}};
+  for (const auto& c : cases) {
+    PanelFixture panel;
+    panel.View.Text = c.text;
+    panel.Form.UpdateDAC();
+    EXPECT_EQ(WrittenValues(panel.System), std::vector<int>{c.value}) << c.text;
+  }
+}
+
+TEST(UpdateDAC, ValuesOutsideTheDacRangeAreHeldAtItsEnds) {
+  EXPECT_EQ(DacDataFor(-3).Low, 0);
+  EXPECT_EQ(DacDataFor(-3).High, 0);
+  EXPECT_EQ(DacDataFor(1e300).Low, 255);
+  EXPECT_EQ(DacDataFor(1e300).High, 7);
+}
+
+TEST(UpdateDAC, TurnsTheTextBlackAndTakesTheFocus) {
+  PanelFixture panel;
+  panel.View.Shown = true;
+  panel.View.Colour = TextColour::GreyText;
+  panel.Form.UpdateDAC();
+  EXPECT_EQ(panel.View.Colour, TextColour::Black);
+  EXPECT_TRUE(panel.View.Focused);
+}
+
+TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextStillTurnsBlack) {
+  const struct {
+    const char* name;
+    bool hasValue;
+    bool boardPresent;
+    const char* caption;  // what the serial label shows after the write
+  } cases[] = {
+      {"no registry value", false, true, kNoControllerText},
+      // a found path that does not open is reported by the tag; the next poll shows it
+      {"board unplugged", true, false, ""},
+  };
+  for (const auto& c : cases) {
+    PanelFixture panel;
+    if (!c.hasValue) panel.System.Value.reset();
+    panel.System.BoardPresent = c.boardPresent;
+    panel.View.Colour = TextColour::GreyText;
+    panel.Form.UpdateDAC();
+    EXPECT_TRUE(panel.System.Sent.empty()) << c.name;
+    EXPECT_EQ(panel.View.Colour, TextColour::Black) << c.name;
+    EXPECT_EQ(panel.View.SerialCaption, c.caption) << c.name;
+    EXPECT_EQ(panel.View.Tag, kNoControllerText) << c.name;
+  }
+}
+
+TEST(FormLoad, WritesZeroBeforeTheWindowIsShown) {
+  PanelFixture panel;
+  panel.Form.Form_Load();
+  EXPECT_EQ(SentHex(panel.System),
+            (Strings{"08 12 0A 0A 00 08 00 00", "08 12 0A 0A 00 00 00 00", "08 12 0A 0A 00 08 00 00"}));
+  EXPECT_FALSE(panel.View.Focused) << "the hidden window cannot take the focus";
+  EXPECT_EQ(panel.View.SerialCaption, "") << "nothing shows before the first poll";
+  EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
+}
+
+TEST(FormLoad, WithoutRegistryValueShowsNoControllerInBlack) {
+  PanelFixture panel;
+  panel.System.Value.reset();
+  panel.Load();
+  EXPECT_EQ(panel.View.SerialCaption, "No controller, check USB connection.");
+  EXPECT_EQ(panel.View.Colour, TextColour::Black);
+  EXPECT_TRUE(panel.System.Sent.empty());
+}
+
+TEST(ExitClick, EndsTheProgram) {
+  PanelFixture panel;
+  panel.Load();
+  panel.Form.cmdExit_Click();
+  EXPECT_TRUE(panel.View.Ended);
+  EXPECT_EQ(panel.System.OpenHandles, 0);
+}
+
+struct SerialPoll : ::testing::Test {
+  PanelFixture Panel;
+  void SetUp() override {
+    Panel.Load();
+    Panel.System.Sent.clear();
+  }
+  void Tick() {
+    Panel.System.Sent.clear();
+    Panel.System.Opens = Panel.System.Closes = 0;
+    Panel.Form.tmrSN_Timer();
+  }
+};
+
+TEST_F(SerialPoll, ShowsTheSerialNumberFromTheReply) {
+  const struct {
+    std::array<std::uint8_t, 8> reply;
+    const char* caption;
+  } cases[] = {
+      {{0x01, 0x02, 0x00, 0x00, 9, 9, 9, 9}, "Serial Number: 513"},
+      {{0x00, 0x00, 0x01, 0x00}, "Serial Number: 65536"},
+      {{0x00, 0x00, 0x00, 0x01}, "Serial Number: 16777216"},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, "Serial Number: 4294967295"},
+  };
+  for (const auto& c : cases) {
+    Panel.System.Reply = c.reply;
+    Tick();
+    EXPECT_EQ(Panel.View.SerialCaption, c.caption);
+  }
+}
+
+TEST_F(SerialPoll, CleanTickAsksOnceThenRewritesTheValue) {
+  Panel.View.Text = "767";
+  Panel.View.Colour = TextColour::GreyText;
+  Tick();
+  EXPECT_EQ(SentHex(Panel.System),
+            (Strings{"08 12 0B 0A 00 00 00 00", "08 12 0A 0A FF 0A 00 00", "08 12 0A 0A FF 02 00 00",
+                     "08 12 0A 0A FF 0A 00 00"}));
+  EXPECT_EQ(Panel.System.Opens, 2) << "one open for the poll, one for the write";
+  EXPECT_EQ(Panel.System.Closes, 2);
+  EXPECT_EQ(Panel.View.Colour, TextColour::Black);
+  EXPECT_TRUE(Panel.View.Focused);
+}
+
+TEST_F(SerialPoll, TroubleShowsTheStatusAndWritesNothing) {
+  const struct {
+    const char* name;
+    bool hasValue;
+    bool boardPresent;
+  } cases[] = {
+      {"no registry value", false, true},
+      {"board unplugged", true, false},
+  };
+  for (const auto& c : cases) {
+    if (!c.hasValue) Panel.System.Value.reset(); else Panel.System.SetBoardValue();
+    Panel.System.BoardPresent = c.boardPresent;
+    Tick();
+    EXPECT_EQ(Panel.View.SerialCaption, kNoControllerText) << c.name;
+    EXPECT_TRUE(Panel.System.Sent.empty()) << c.name;
+    EXPECT_EQ(Panel.System.OpenHandles, 0) << c.name;
+  }
+}
+
+TEST_F(SerialPoll, FailingTransfersShowSerialZeroAndStillWrite) {
+  Panel.System.TransferResult = FakeDeviceSystem::Transfer::Fail;
+  Panel.System.Reply = {1, 2, 3, 4};
+  Tick();
+  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 0");
+  EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{0});
+}
+
+TEST_F(SerialPoll, ShortReplyCountsTheMissingBytesAsZero) {
+  Panel.System.Reply = {0x01, 0x02, 0x03, 0x04};
+  Panel.System.ReplyBytes = 2;
+  Tick();
+  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 513");
+}
+
+TEST_F(SerialPoll, FirstCleanTickAfterTheBoardReturns) {
+  Panel.View.Text = "100";
+  Panel.System.Reply = {0x39, 0x30};
+  Panel.System.BoardPresent = false;
+  Tick();
+  ASSERT_EQ(Panel.View.SerialCaption, kNoControllerText);
+  Panel.System.BoardPresent = true;
+  Tick();
+  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 12345");
+  EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{100});
+  EXPECT_EQ(Panel.System.Opens, 2);
+  EXPECT_EQ(Panel.System.Closes, 2);
+}
+
+}  // namespace
+}  // namespace quorbel

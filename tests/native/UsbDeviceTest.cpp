@@ -1,0 +1,224 @@
+#include "device/UsbDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/FakeDeviceSystem.h"
+
+namespace quorbel {
+namespace {
+
+using testing::FakeDeviceSystem;
+
+struct TagSlot final : StatusTagSlot {
+  std::string Tag = "left over";
+  void SetSerialNumberTag(const std::string& text) override { Tag = text; }
+};
+
+struct DeviceFixture : ::testing::Test {
+  FakeDeviceSystem System;
+  TagSlot Status;
+  UsbDevice Device{System, Status};
+};
+
+using ReadRegistryText = DeviceFixture;
+
+TEST_F(ReadRegistryText, FoundValueComesBackAsTheWhole255CharacterBuffer) {
+  System.Value = FakeDeviceSystem::TextValue("\\\\.\\X");
+  const std::string text = Device.ReadRegistryText(kHkeyLocalMachine, "Key\\", "DeviceName", "d");
+  ASSERT_EQ(text.size(), 255u);
+  EXPECT_EQ(text.substr(0, 6), std::string("\\\\.\\X\0", 6));
+  EXPECT_EQ(text.substr(6), std::string(249, ' '));
+  EXPECT_EQ(System.LastAccess, kKeyQueryValue);
+  EXPECT_EQ(System.OpenKeys, 0) << "the key is closed again";
+}
+
+TEST_F(ReadRegistryText, DefaultWhenTheValueCannotBeRead) {
+  const struct {
+    const char* name;
+    bool keyExists;
+    std::optional<FakeDeviceSystem::RegistryValue> value;
+    bool found;
+  } cases[] = {
+      {"missing key", false, FakeDeviceSystem::TextValue("x"), false},
+      {"missing value", true, std::nullopt, false},
+      {"empty value", true, FakeDeviceSystem::TextValue(""), true},
+      {"254 characters fit with their NUL", true, FakeDeviceSystem::TextValue(std::string(254, 'a')),
+       true},
+      {"255 characters do not fit", true, FakeDeviceSystem::TextValue(std::string(255, 'a')), false},
+      {"a number value", true, FakeDeviceSystem::RegistryValue{std::string("\x05\0\0\0", 4), 4},
+       true},
+  };
+  for (const auto& c : cases) {
+    System.KeyExists = c.keyExists;
+    System.Value = c.value;
+    const std::string text = Device.ReadRegistryText(kHkeyLocalMachine, "Key\\", "V", "default");
+    EXPECT_EQ(text == "default", !c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(text.size(), 255u) << c.name;
+    }
+    EXPECT_EQ(System.OpenKeys, 0) << c.name;
+  }
+}
+
+using OpenDevice = DeviceFixture;
+
+TEST_F(OpenDevice, OpensThePathFromTheDriversRegistryValue) {
+  System.SetBoardValue();
+  EXPECT_TRUE(Device.OpenDevice());
+  EXPECT_EQ(Status.Tag, "") << "success clears the tag left by an earlier call";
+  EXPECT_TRUE(IsUsableHandle(Device.DeviceHandle()));
+  EXPECT_EQ(System.LastRoot, 0x80000002u);
+  EXPECT_EQ(System.LastSubKey, "System\\CurrentControlSet\\Services\\Quorbel\\UsbIo\\Parameters\\");
+  EXPECT_EQ(System.LastValueName, "DeviceName");
+  ASSERT_EQ(System.OpenedPaths.size(), 1u);
+  EXPECT_EQ(System.OpenedPaths[0], "\\\\.\\QuorbelUsbIo0") << "the path ends at its NUL";
+  EXPECT_EQ(System.LastAccess, 0xC0000000u);
+  EXPECT_EQ(System.LastShare, 3u);
+  EXPECT_EQ(System.LastDisposition, 3u);
+  EXPECT_EQ(System.LastFlags, 0u);
+  Device.CloseDevice();
+}
+
+TEST_F(OpenDevice, ReportsTroubleThroughTheTag) {
+  const struct {
+    const char* name;
+    std::optional<FakeDeviceSystem::RegistryValue> value;
+    bool boardPresent;
+    bool result;
+    bool handleUsable;
+  } cases[] = {
+      {"no value", std::nullopt, true, false, false},
+      {"empty value", FakeDeviceSystem::TextValue(""), true, true, false},
+      {"path that does not exist", FakeDeviceSystem::TextValue("\\\\.\\Nowhere"), true, true,
+       false},
+      {"board unplugged", FakeDeviceSystem::TextValue("\\\\.\\QuorbelUsbIo0"), false, true, false},
+      {"value too long", FakeDeviceSystem::TextValue(std::string(300, 'x')), true, false, false},
+  };
+  for (const auto& c : cases) {
+    System.Value = c.value;
+    System.BoardPresent = c.boardPresent;
+    Status.Tag = "left over";
+    EXPECT_EQ(Device.OpenDevice(), c.result) << c.name;
+    EXPECT_EQ(Status.Tag, kNoControllerText) << c.name;
+    EXPECT_EQ(IsUsableHandle(Device.DeviceHandle()), c.handleUsable) << c.name;
+    Device.CloseDevice();
+    EXPECT_EQ(System.OpenHandles, 0) << c.name;
+  }
+}
+
+TEST_F(OpenDevice, SuccessAfterAFailureClearsTheTag) {
+  System.BoardPresent = false;
+  System.SetBoardValue();
+  Device.OpenDevice();
+  Device.CloseDevice();
+  ASSERT_EQ(Status.Tag, kNoControllerText);
+  System.BoardPresent = true;
+  EXPECT_TRUE(Device.OpenDevice());
+  EXPECT_EQ(Status.Tag, "");
+  Device.CloseDevice();
+}
+
+TEST_F(OpenDevice, UnexpectedFailureGivesTheNumberedMessage) {
+  System.SetBoardValue();
+  System.OpenFailure = SystemFailure{53, "File not found"};
+  EXPECT_FALSE(Device.OpenDevice());
+  EXPECT_EQ(Status.Tag, "OpenDevice() ERROR # 53 : File not found");
+}
+
+TEST(OpenDeviceErrorText, BlankStandsInForThePlusSign) {
+  EXPECT_EQ(OpenDeviceErrorText(53, "File not found"), "OpenDevice() ERROR # 53 : File not found");
+  EXPECT_EQ(OpenDeviceErrorText(0, "x"), "OpenDevice() ERROR # 0 : x");
+  EXPECT_EQ(OpenDeviceErrorText(-5, "x"), "OpenDevice() ERROR #-5 : x");
+}
+
+using SendPacket = DeviceFixture;
+
+TEST_F(SendPacket, WithoutAUsableHandleNothingIsSentAndTheStampsStay) {
+  DevicePacket packet{1, 2, kCommandReadSerial, kSubCommandPanel, 0, 0, 0};
+  const DeviceReply reply = Device.SendPacket(packet);  // never opened
+  EXPECT_EQ(reply.Bytes, (std::array<std::uint8_t, 8>{}));
+  EXPECT_EQ(packet.Stamp0, 1);
+  EXPECT_EQ(packet.Stamp1, 2);
+
+  System.Value = FakeDeviceSystem::TextValue("\\\\.\\Nowhere");
+  Device.OpenDevice();  // invalid-handle value
+  EXPECT_EQ(Device.SendPacket(packet).Bytes, (std::array<std::uint8_t, 8>{}));
+  EXPECT_EQ(packet.Stamp0, 1);
+  EXPECT_TRUE(System.Sent.empty());
+  Device.CloseDevice();
+}
+
+TEST_F(SendPacket, StampsTheCallersRecordAndTransfersEightBytesEachWay) {
+  System.SetBoardValue();
+  System.Reply = {1, 2, 3, 4, 5, 6, 7, 8};
+  Device.OpenDevice();
+  DevicePacket packet{0, 0, kCommandReadSerial, kSubCommandPanel, 0, 0, 0};
+  const DeviceReply reply = Device.SendPacket(packet);
+  EXPECT_EQ(packet.Stamp0, 8);
+  EXPECT_EQ(packet.Stamp1, 18);
+  EXPECT_EQ(reply.Bytes, System.Reply);
+  EXPECT_EQ(System.LastControlCode, 0x222028u);
+  EXPECT_EQ(System.SentSizes, std::vector<std::uint32_t>{8});
+  EXPECT_EQ(System.LastOutBytes, 8u);
+  EXPECT_EQ(testing::SentHex(System), std::vector<std::string>{"08 12 0B 0A 00 00 00 00"});
+  Device.CloseDevice();
+}
+
+TEST_F(SendPacket, FailedOrShortAnswersLeaveZeroes) {
+  System.SetBoardValue();
+  System.Reply = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  Device.OpenDevice();
+  DevicePacket packet{0, 0, kCommandReadSerial, kSubCommandPanel, 0, 0, 0};
+
+  System.TransferResult = FakeDeviceSystem::Transfer::Fail;
+  EXPECT_EQ(Device.SendPacket(packet).Bytes, (std::array<std::uint8_t, 8>{}));
+
+  System.TransferResult = FakeDeviceSystem::Transfer::Answer;
+  System.ReplyBytes = 3;
+  EXPECT_EQ(Device.SendPacket(packet).Bytes,
+            (std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}));
+  Device.CloseDevice();
+}
+
+TEST_F(SendPacket, ARecordClaimingFurtherBytesIsNotSent) {
+  System.SetBoardValue();
+  Device.OpenDevice();
+  DevicePacket packet{0, 0, kCommandWriteDac, kSubCommandPanel, 0, 0, 100};
+  EXPECT_EQ(Device.SendPacket(packet).Bytes, (std::array<std::uint8_t, 8>{}));
+  EXPECT_TRUE(System.Sent.empty());
+  Device.CloseDevice();
+}
+
+using CloseDevice = DeviceFixture;
+
+TEST_F(CloseDevice, ForgetsTheHandleWhateverTheCloseSays) {
+  System.SetBoardValue();
+  Device.OpenDevice();
+  EXPECT_TRUE(Device.CloseDevice());
+  EXPECT_EQ(Device.DeviceHandle(), nullptr);
+  EXPECT_EQ(System.OpenHandles, 0);
+  EXPECT_FALSE(Device.CloseDevice()) << "nothing left to close";
+  EXPECT_EQ(Device.DeviceHandle(), nullptr);
+
+  System.BoardPresent = false;
+  Device.OpenDevice();
+  EXPECT_FALSE(Device.CloseDevice());
+  EXPECT_EQ(Device.DeviceHandle(), nullptr);
+}
+
+TEST(UsbDeviceLifetime, AHandleLeftOpenIsClosedWithTheModule) {
+  FakeDeviceSystem system;
+  system.SetBoardValue();
+  TagSlot status;
+  {
+    UsbDevice device(system, status);
+    device.OpenDevice();
+    ASSERT_EQ(system.OpenHandles, 1);
+  }
+  EXPECT_EQ(system.OpenHandles, 0);
+}
+
+}  // namespace
+}  // namespace quorbel

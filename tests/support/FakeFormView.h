@@ -1,0 +1,116 @@
+// The panel's window held in memory: a value box that raises the change event when its text is
+// set (also from inside the change handler, as a real text box does), a typing limit, two labels
+// and the tag.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "panel/FormView.h"
+#include "panel/MainForm.h"
+#include "tests/support/FakeDeviceSystem.h"
+
+namespace quorbel::testing {
+
+inline constexpr std::size_t kTypingLimit = 4;
+inline constexpr std::int16_t kKeyBackspace = 8;
+
+class FakeFormView final : public FormView {
+ public:
+  void Attach(MainForm& form) { form_ = &form; }
+
+  // What the window holds.
+  std::string Text = "0";
+  TextColour Colour = TextColour::Black;
+  bool Shown = false;
+  bool Focused = false;
+  std::string SerialCaption;
+  std::string MilliampereCaption = "0mA";
+  std::string Tag;
+  bool Ended = false;
+  int ChangeEvents = 0;
+  int MaxChangeNesting = 0;
+  std::vector<std::string> SerialCaptionHistory;
+
+  std::string CurrentText() const override { return Text; }
+  void SetCurrentText(const std::string& text) override { ChangeText(text); }
+  void SetCurrentForeground(TextColour colour) override { Colour = colour; }
+  bool FocusCurrent() override {
+    if (!Shown) return false;
+    Focused = true;
+    return true;
+  }
+  void SetSerialNumberCaption(const std::string& caption) override {
+    SerialCaption = caption;
+    SerialCaptionHistory.push_back(caption);
+  }
+  std::string SerialNumberTag() const override { return Tag; }
+  void SetSerialNumberTag(const std::string& text) override { Tag = text; }
+  void SetMilliampereCaption(const std::string& caption) override { MilliampereCaption = caption; }
+  void EndProgram() override { Ended = true; }
+
+  // The operator at the keyboard: a key goes down (the handler runs first), then acts on the text.
+  void TypeCharacter(char c) {
+    form_->txtCurrent_KeyDown(VirtualKeyOf(c), 0);
+    if (Text.size() < kTypingLimit) ChangeText(Text + c);
+  }
+  void TypeText(const std::string& text) {
+    for (char c : text) TypeCharacter(c);
+  }
+  void PressBackspace() {
+    form_->txtCurrent_KeyDown(kKeyBackspace, 0);
+    if (!Text.empty()) ChangeText(Text.substr(0, Text.size() - 1));
+  }
+  // A key that does not change the text by itself: the arrows, the page keys, Shift, F5 ...
+  void PressKey(std::int16_t keyCode) { form_->txtCurrent_KeyDown(keyCode, 0); }
+  // Pasting replaces the whole text, cut to the typing limit; no key-down for the text itself.
+  void PasteOver(const std::string& text) { ChangeText(text.substr(0, kTypingLimit)); }
+  // Selecting all and deleting it.
+  void Clear() {
+    form_->txtCurrent_KeyDown(46, 0);
+    ChangeText("");
+  }
+
+ private:
+  static std::int16_t VirtualKeyOf(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<std::int16_t>(c - 'a' + 'A');
+    if (c == '-') return 189;
+    if (c == '.') return 190;
+    if (c == ' ') return 32;
+    return static_cast<std::int16_t>(static_cast<unsigned char>(c));
+  }
+
+  void ChangeText(const std::string& text) {
+    if (text == Text) return;  // a text box notifies only real changes
+    Text = text;
+    ++ChangeEvents;
+    ++nesting_;
+    MaxChangeNesting = std::max(MaxChangeNesting, nesting_);
+    if (form_ != nullptr) form_->txtCurrent_Change();
+    --nesting_;
+  }
+
+  MainForm* form_ = nullptr;
+  int nesting_ = 0;
+};
+
+// Device module, window and handlers wired as the program wires them.
+struct PanelFixture {
+  FakeDeviceSystem System;
+  FakeFormView View;
+  UsbDevice Device{System, View};
+  MainForm Form{View, Device};
+  PanelFixture() {
+    View.Attach(Form);
+    System.SetBoardValue();
+  }
+  // Load runs before the window is shown; then it shows.
+  void Load() {
+    Form.Form_Load();
+    View.Shown = true;
+  }
+};
+
+}  // namespace quorbel::testing
