@@ -1,0 +1,322 @@
+// boardctl: operator and test tool for the stand-in board driver.
+//
+// Talks to the driver's control device only, so it keeps working while the board is unplugged.
+// Exit codes: 0 done, 1 a wait timed out, 2 bad arguments, 3 the driver could not be reached.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorbel_standin.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitTimeout = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnreachable = 3;
+
+constexpr unsigned kDefaultWaitMs = 5000;
+constexpr DWORD kPollMs = 2;
+
+const char kUsage[] =
+    "usage: boardctl COMMAND [ARGS]\n"
+    "\n"
+    "Controls the stand-in board driver through " QSB_CONTROL_PATH_A
+    ".\n"
+    "\n"
+    "  status                    key=value lines: plugged fail short serial open opens packets "
+    "refused\n"
+    "  log [-t]                  recorded packets, oldest first: 8 hex bytes, then ' failed'\n"
+    "                            or ' short N' when the transfer was not a plain success;\n"
+    "                            -t puts the driver time in microseconds in front\n"
+    "  clear                     empty the packet log\n"
+    "  serial N                  serial number answered to command 11 (0..4294967295)\n"
+    "  unplug | plug             remove or bring back the board (\\\\.\\QuorbelUsbIo0)\n"
+    "  fail on|off               complete board transfers with an error\n"
+    "  short N                   answer with N bytes (0..8, 8 = normal)\n"
+    "  handles                   'open N opens M': board handles open now, opens so far\n"
+    "  wait packets N [MS]       wait until at least N packets are recorded\n"
+    "  wait handles N [MS]       wait until exactly N board handles are open\n"
+    "                            (MS defaults to 5000; exit 1 on timeout)\n"
+    "\n"
+    "exit: 0 done, 1 wait timed out, 2 bad arguments, 3 driver not reachable\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct DriverError {
+  std::string message;
+};
+
+// Owns one Win32 handle.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+class Control {
+ public:
+  Control()
+      : handle_(CreateFileA(QSB_CONTROL_PATH_A, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {
+    if (!handle_.valid()) {
+      throw DriverError{"cannot open " QSB_CONTROL_PATH_A " (error " +
+                        std::to_string(GetLastError()) +
+                        "); is the stand-in driver installed and started in this prefix?"};
+    }
+  }
+
+  // Returns the bytes the driver reported.
+  DWORD Call(DWORD code, const void* in, DWORD in_len, void* out, DWORD out_len, const char* what) {
+    DWORD returned = 0;
+    if (!DeviceIoControl(handle_.get(), code, const_cast<void*>(in), in_len, out, out_len,
+                         &returned, nullptr)) {
+      throw DriverError{std::string(what) + " failed (error " + std::to_string(GetLastError()) +
+                        ")"};
+    }
+    return returned;
+  }
+
+  qsb_status Status() {
+    qsb_status s{};
+    DWORD n = Call(QSB_IOCTL_GET_STATUS, nullptr, 0, &s, sizeof s, "reading the status");
+    if (n != sizeof s || s.version != QSB_STATUS_VERSION)
+      throw DriverError{"the driver's status record does not match this boardctl"};
+    return s;
+  }
+
+  void SetU32(DWORD code, std::uint32_t value, const char* what) {
+    Call(code, &value, sizeof value, nullptr, 0, what);
+  }
+
+  std::vector<qsb_log_entry> Log() {
+    constexpr DWORD kChunk = 1024;
+    std::vector<unsigned char> buffer(sizeof(qsb_log_header) + kChunk * sizeof(qsb_log_entry));
+    std::vector<qsb_log_entry> entries;
+    qsb_log_query query{0};
+    std::uint64_t end = UINT64_MAX;  // packets recorded when the first chunk was read
+    for (;;) {
+      DWORD n = Call(QSB_IOCTL_READ_LOG, &query, sizeof query, buffer.data(),
+                     static_cast<DWORD>(buffer.size()), "reading the log");
+      if (n < sizeof(qsb_log_header)) throw DriverError{"short answer to a log read"};
+      qsb_log_header header;
+      std::memcpy(&header, buffer.data(), sizeof header);
+      if (end == UINT64_MAX) end = header.packets;
+      if (n < sizeof header + header.count * sizeof(qsb_log_entry))
+        throw DriverError{"short answer to a log read"};
+      // A clear between two reads starts the numbering again; stop at what is there.
+      if (header.packets < end) end = header.packets;
+      for (std::uint32_t i = 0; i < header.count; ++i) {
+        qsb_log_entry e;
+        std::memcpy(&e, buffer.data() + sizeof header + i * sizeof e, sizeof e);
+        if (e.seq >= end) break;
+        entries.push_back(e);
+      }
+      query.first_seq = header.first_seq + header.count;
+      if (header.count == 0 || query.first_seq >= end) break;
+    }
+    return entries;
+  }
+
+ private:
+  Handle handle_;
+};
+
+// Parses a decimal number: digits only, no sign, at most `max`.
+std::uint64_t ParseNumber(const char* text, std::uint64_t max, const char* what) {
+  std::string_view s(text);
+  if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string_view::npos)
+    throw UsageError{std::string(what) + " must be a decimal number, got '" + text + "'"};
+  errno = 0;
+  unsigned long long v = std::strtoull(text, nullptr, 10);
+  if (errno == ERANGE || v > max)
+    throw UsageError{std::string(what) + " must be at most " + std::to_string(max) + ", got '" +
+                     text + "'"};
+  return v;
+}
+
+void ExpectArgs(int argc, int min, int max, const char* command) {
+  int extra = argc - 2;
+  if (extra < min || extra > max)
+    throw UsageError{std::string("wrong number of arguments for '") + command + "'"};
+}
+
+std::string FormatEntry(const qsb_log_entry& e, bool with_time) {
+  char line[96];
+  int n = 0;
+  if (with_time)
+    n = std::snprintf(line, sizeof line, "%llu ", static_cast<unsigned long long>(e.time_us));
+  n += std::snprintf(line + n, sizeof line - n, "%02X %02X %02X %02X %02X %02X %02X %02X",
+                     e.bytes[0], e.bytes[1], e.bytes[2], e.bytes[3], e.bytes[4], e.bytes[5],
+                     e.bytes[6], e.bytes[7]);
+  if (e.outcome == QSB_OUTCOME_FAILED)
+    std::snprintf(line + n, sizeof line - n, " failed");
+  else if (e.outcome == QSB_OUTCOME_SHORT)
+    std::snprintf(line + n, sizeof line - n, " short %u", static_cast<unsigned>(e.returned));
+  return line;
+}
+
+template <typename Done>
+int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    qsb_status s = control.Status();
+    if (done(s)) return kExitOk;
+    if (GetTickCount64() - start >= timeout_ms) {
+      std::fprintf(stderr,
+                   "boardctl: timed out after %u ms waiting for %s (packets=%llu open=%ld)\n",
+                   timeout_ms, what, static_cast<unsigned long long>(s.packets),
+                   static_cast<long>(s.open_handles));
+      return kExitTimeout;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+int Run(int argc, char** argv) {
+  const std::string_view command = argv[1];
+
+  if (command == "status") {
+    ExpectArgs(argc, 0, 0, argv[1]);
+    Control control;
+    qsb_status s = control.Status();
+    std::printf(
+        "plugged=%u\nfail=%u\nshort=%u\nserial=%lu\nopen=%ld\nopens=%llu\npackets=%llu\n"
+        "refused=%llu\n",
+        s.plugged, s.fail, s.short_len, static_cast<unsigned long>(s.serial),
+        static_cast<long>(s.open_handles), static_cast<unsigned long long>(s.opens),
+        static_cast<unsigned long long>(s.packets), static_cast<unsigned long long>(s.refused));
+    return kExitOk;
+  }
+  if (command == "log") {
+    ExpectArgs(argc, 0, 1, argv[1]);
+    bool with_time = false;
+    if (argc == 3) {
+      if (std::string_view(argv[2]) != "-t")
+        throw UsageError{std::string("unknown option for 'log': '") + argv[2] + "'"};
+      with_time = true;
+    }
+    Control control;
+    std::string out;
+    for (const qsb_log_entry& e : control.Log()) {
+      out += FormatEntry(e, with_time);
+      out += '\n';
+    }
+    std::fputs(out.c_str(), stdout);
+    return kExitOk;
+  }
+  if (command == "clear") {
+    ExpectArgs(argc, 0, 0, argv[1]);
+    Control control;
+    control.Call(QSB_IOCTL_CLEAR_LOG, nullptr, 0, nullptr, 0, "clearing the log");
+    return kExitOk;
+  }
+  if (command == "serial") {
+    ExpectArgs(argc, 1, 1, argv[1]);
+    auto serial = static_cast<std::uint32_t>(ParseNumber(argv[2], UINT32_MAX, "serial"));
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_SERIAL, serial, "setting the serial");
+    return kExitOk;
+  }
+  if (command == "unplug" || command == "plug") {
+    ExpectArgs(argc, 0, 0, argv[1]);
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_PLUGGED, command == "plug" ? 1 : 0,
+                   command == "plug" ? "plugging the board in" : "unplugging the board");
+    return kExitOk;
+  }
+  if (command == "fail") {
+    ExpectArgs(argc, 1, 1, argv[1]);
+    std::string_view mode = argv[2];
+    if (mode != "on" && mode != "off")
+      throw UsageError{std::string("'fail' takes on or off, got '") + argv[2] + "'"};
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_FAIL, mode == "on" ? 1 : 0, "setting fail mode");
+    return kExitOk;
+  }
+  if (command == "short") {
+    ExpectArgs(argc, 1, 1, argv[1]);
+    auto n = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_REPLY_BYTES, "short length"));
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_SHORT, n, "setting the answer length");
+    return kExitOk;
+  }
+  if (command == "handles") {
+    ExpectArgs(argc, 0, 0, argv[1]);
+    Control control;
+    qsb_status s = control.Status();
+    std::printf("open %ld opens %llu\n", static_cast<long>(s.open_handles),
+                static_cast<unsigned long long>(s.opens));
+    return kExitOk;
+  }
+  if (command == "wait") {
+    ExpectArgs(argc, 2, 3, argv[1]);
+    std::string_view what = argv[2];
+    if (what != "packets" && what != "handles")
+      throw UsageError{std::string("'wait' takes packets or handles, got '") + argv[2] + "'"};
+    std::uint64_t target = ParseNumber(argv[3], what == "packets" ? UINT64_MAX : INT32_MAX,
+                                       what == "packets" ? "packet count" : "handle count");
+    auto timeout = static_cast<unsigned>(
+        argc == 5 ? ParseNumber(argv[4], 24u * 3600u * 1000u, "timeout") : kDefaultWaitMs);
+    Control control;
+    if (what == "packets") {
+      return WaitFor(
+          control, timeout, [&](const qsb_status& s) { return s.packets >= target; },
+          "the packet count");
+    }
+    return WaitFor(
+        control, timeout,
+        [&](const qsb_status& s) { return static_cast<std::uint64_t>(s.open_handles) == target; },
+        "the open handle count");
+  }
+  throw UsageError{std::string("unknown command '") + argv[1] + "'"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Plain \n line ends, so that scripts on either side of Wine read the output as it is.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help" ||
+      std::string_view(argv[1]) == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "boardctl: %s\n(run 'boardctl' with no arguments for usage)\n",
+                 e.message.c_str());
+    return kExitUsage;
+  } catch (const DriverError& e) {
+    std::fprintf(stderr, "boardctl: %s\n", e.message.c_str());
+    return kExitUnreachable;
+  }
+}
