@@ -13,6 +13,7 @@ target_compile_definitions(quorbel_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_
 target_link_libraries(quorbel_win32 PUBLIC comctl32 gdi32 user32 advapi32 kernel32)
 
 add_subdirectory(app)
+add_subdirectory(tools)
 
 # Windows tests run under Wine, each in a private prefix inside this build tree.
 set(QUORBEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the Windows tests")

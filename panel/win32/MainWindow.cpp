@@ -53,7 +53,9 @@ void MoveToPixels(HWND control, const PixelRect& rect) {
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
 
 MainWindow::~MainWindow() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  // At the program's end the system takes the window down with the thread; destroying it here
+  // would only wait for the deactivation some window systems deliver late.
+  if (window_ != nullptr && !ending_) DestroyWindow(window_);
 }
 
 bool MainWindow::Open(MainForm& form, int showCommand) {

@@ -1,0 +1,228 @@
+// Reads the panel's window from outside, as a test or an operator sees it: the controls' texts
+// and rectangles, where the focus is, whether the window answers, and whether any other window
+// (a dialog) has appeared. Talks to the window only with messages any process may send.
+//
+//   probe wait [timeout_ms]                  until the panel's window is visible
+//   probe dump                               window, DPI, focus and every control
+//   probe text ID                            one control's text
+//   probe wait-text ID TEXT [timeout_ms]     until that control's text is TEXT
+//   probe alive [timeout_ms]                 the window answers a message in time
+//   probe windows                            the panel process's visible top-level windows
+//
+// Exit codes: 0 done, 1 not met in time (or no window), 2 bad arguments.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kPanelClass[] = L"QuorbelPanelWindow";
+constexpr wchar_t kPanelCaption[] = L"Quorbel";
+constexpr DWORD kPollMs = 20;
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::wstring Wide(const char* text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
+  return wide;
+}
+
+HWND FindPanel() { return FindWindowW(kPanelClass, kPanelCaption); }
+
+// The text through WM_GETTEXT, which crosses processes.
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+    return L"";
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 2000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+std::string Quoted(const std::wstring& text) {
+  std::string out = "\"";
+  for (char c : Utf8(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Utf8(name);
+}
+
+DWORD TimeoutArg(int argc, char** argv, int index, DWORD fallback) {
+  return index < argc ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : fallback;
+}
+
+template <typename Condition>
+bool WaitFor(DWORD timeoutMs, Condition condition) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(kPollMs);
+  }
+}
+
+int Wait(DWORD timeoutMs) {
+  HWND panel = nullptr;
+  if (!WaitFor(timeoutMs, [&] { return (panel = FindPanel()) != nullptr && IsWindowVisible(panel); })) {
+    std::fprintf(stderr, "probe: no visible panel window\n");
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(panel)));
+  return 0;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+int Dump() {
+  HWND panel = FindPanel();
+  if (panel == nullptr) {
+    std::fprintf(stderr, "probe: no panel window\n");
+    return 1;
+  }
+  RECT client{};
+  GetClientRect(panel, &client);
+  POINT origin{0, 0};
+  ClientToScreen(panel, &origin);
+  RECT frame{};
+  GetWindowRect(panel, &frame);
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &thread);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  std::printf("window caption=%s client=%ld,%ld,%ld,%ld frame=%ld,%ld,%ld,%ld dpi=%d visible=%d\n",
+              Quoted(TextOf(panel)).c_str(), origin.x, origin.y, client.right, client.bottom,
+              frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, dpi,
+              IsWindowVisible(panel) ? 1 : 0);
+  std::vector<HWND> children;
+  EnumChildWindows(panel, CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+    std::printf("control id=%d class=%s text=%s rect=%ld,%ld,%ld,%ld focus=%d\n",
+                GetDlgCtrlID(child), ClassOf(child).c_str(), Quoted(TextOf(child)).c_str(), r.left,
+                r.top, r.right - r.left, r.bottom - r.top, child == thread.hwndFocus ? 1 : 0);
+  }
+  return 0;
+}
+
+HWND Control(const char* idText) {
+  HWND panel = FindPanel();
+  return panel != nullptr ? GetDlgItem(panel, std::atoi(idText)) : nullptr;
+}
+
+int Text(const char* id) {
+  HWND control = Control(id);
+  if (control == nullptr) {
+    std::fprintf(stderr, "probe: no control %s\n", id);
+    return 1;
+  }
+  std::printf("%s\n", Utf8(TextOf(control)).c_str());
+  return 0;
+}
+
+int WaitText(const char* id, const char* expected, DWORD timeoutMs) {
+  const std::wstring wanted = Wide(expected);
+  std::wstring seen;
+  const bool met = WaitFor(timeoutMs, [&] {
+    HWND control = Control(id);
+    if (control == nullptr) return false;
+    seen = TextOf(control);
+    return seen == wanted;
+  });
+  if (!met) {
+    std::fprintf(stderr, "probe: control %s reads %s, not %s\n", id, Quoted(seen).c_str(),
+                 Quoted(wanted).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Alive(DWORD timeoutMs) {
+  HWND panel = FindPanel();
+  DWORD_PTR result = 0;
+  if (panel == nullptr ||
+      !SendMessageTimeoutW(panel, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) {
+    std::fprintf(stderr, "probe: the panel does not answer\n");
+    return 1;
+  }
+  return 0;
+}
+
+struct ProcessWindows {
+  DWORD processId;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM list) {
+  auto* wanted = reinterpret_cast<ProcessWindows*>(list);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == wanted->processId && IsWindowVisible(window)) wanted->windows.push_back(window);
+  return TRUE;
+}
+
+int Windows() {
+  HWND panel = FindPanel();
+  if (panel == nullptr) return 1;
+  ProcessWindows list{};
+  GetWindowThreadProcessId(panel, &list.processId);
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&list));
+  for (HWND window : list.windows) {
+    std::printf("window class=%s caption=%s\n", ClassOf(window).c_str(),
+                Quoted(TextOf(window)).c_str());
+  }
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
+               " | alive [timeout_ms] | windows\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "wait") return Wait(TimeoutArg(argc, argv, 2, 10000));
+  if (command == "dump" && argc == 2) return Dump();
+  if (command == "text" && argc == 3) return Text(argv[2]);
+  if (command == "wait-text" && (argc == 4 || argc == 5)) {
+    return WaitText(argv[2], argv[3], TimeoutArg(argc, argv, 4, 5000));
+  }
+  if (command == "alive") return Alive(TimeoutArg(argc, argv, 2, 2000));
+  if (command == "windows" && argc == 2) return Windows();
+  return Usage();
+}
