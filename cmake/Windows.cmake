@@ -2,7 +2,12 @@
 enable_language(RC)
 
 # The exe and the test programs carry their runtime with them: only system DLLs are imported.
-set(quorbel_static_runtime -static -static-libgcc -static-libstdc++)
+if(MSVC)
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  set(quorbel_static_runtime "")
+else()
+  set(quorbel_static_runtime -static -static-libgcc -static-libstdc++)
+endif()
 
 add_library(quorbel_win32 STATIC
   device/win32/Win32DeviceSystem.cpp

@@ -1,0 +1,319 @@
+"""A bench for one end-to-end test: a private Wine prefix with the stand-in board, a private X
+display, and the unmodified panel exe, driven with real X key events and read from outside.
+
+Everything the rig starts it ends again, by PID or through the prefix's own wine server, and a
+rig's files live in one folder under the build tree that is removed at the end (kept when
+QUORBEL_KEEP_RIG=1, for a look after a failure).
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE_DIR = Path(os.environ.get("QUORBEL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BUILD_DIR = Path(os.environ.get("QUORBEL_BUILD_DIR", SOURCE_DIR / "build" / "windows"))
+TEMPLATE_PREFIX = Path(os.environ.get("QUORBEL_TEMPLATE_PREFIX", BUILD_DIR / "e2e" / "template"))
+PANEL_EXE = BUILD_DIR / "app" / "quorbel.exe"
+PROBE_EXE = BUILD_DIR / "tools" / "probe.exe"
+BOARDCTL_EXE = BUILD_DIR / "standin" / "boardctl.exe"
+STANDIN_SYS = BUILD_DIR / "standin" / "quorbel_standin.sys"
+STANDIN_SH = SOURCE_DIR / "standin" / "standin.sh"
+
+# Control ids of the panel's window, as the probe reports them.
+SERIAL_LABEL = 100
+VALUE_BOX = 101
+MILLIAMPERE_LABEL = 102
+EXIT_BUTTON = 2
+
+NO_CONTROLLER = "No controller, check USB connection."
+BOARD_KEY = r"HKLM\System\CurrentControlSet\Services\Quorbel\UsbIo\Parameters"
+
+
+class RigError(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout, interval=0.05, what="condition"):
+    """Polls condition() until it returns something true; that value is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise RigError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Rig:
+    def __init__(self, name, board=True, dpi=None, keep_device_name=True):
+        self.name = name
+        self.board = board
+        self.dpi = dpi
+        self.keep_device_name = keep_device_name
+        self.workdir = None
+        self.prefix = None
+        self.display = None
+        self.xvfb = None
+        self.panel = None
+        self.window = None
+        self.server_started = False
+
+    # --- life cycle -----------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        root = BUILD_DIR / "e2e" / "rigs"
+        root.mkdir(parents=True, exist_ok=True)
+        self.workdir = Path(tempfile.mkdtemp(prefix=f"{self.name}-", dir=root))
+        self.prefix = self.workdir / "prefix"
+        if not (TEMPLATE_PREFIX / "system.reg").exists():
+            raise RigError(f"no template prefix at {TEMPLATE_PREFIX}")
+        subprocess.run(["cp", "-a", str(TEMPLATE_PREFIX), str(self.prefix)], check=True)
+        self._start_display()
+        # A persistent server keeps the stand-in loaded between the wine programs of the test.
+        subprocess.run(["wineserver", "-p"], env=self.env(), check=False)
+        self.server_started = True
+        if self.dpi:
+            self.wine_cmd(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                           "/t", "REG_DWORD", "/d", str(self.dpi), "/f"])
+        if self.board:
+            self.standin("start")
+            wait_until(lambda: self.device_name() is not None, 20, what="the board's DeviceName")
+            if not self.keep_device_name:
+                self.delete_device_name()
+        else:
+            # The template's board loads with every server start; a bench without it stops it.
+            self.standin("stop")
+            self.delete_device_name()
+
+    def stop(self):
+        if self.panel is not None and self.panel.poll() is None:
+            self.panel.kill()
+            try:
+                self.panel.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.server_started:
+            subprocess.run(["wineserver", "-k"], env=self.env(), check=False,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env(), check=False, timeout=60)
+            self.server_started = False
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+            self.xvfb = None
+        if self.workdir is not None and os.environ.get("QUORBEL_KEEP_RIG") != "1":
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RigError("Xvfb did not start")
+        self.display = f":{number}"
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        if self.display:
+            env["DISPLAY"] = self.display
+        return env
+
+    # --- running things in the prefix -----------------------------------------------------
+
+    def wine_cmd(self, args, check=True, timeout=60):
+        result = subprocess.run(["wine"] + [str(a) for a in args], env=self.env(), timeout=timeout,
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RigError(f"wine {' '.join(map(str, args))} failed ({result.returncode}): "
+                           f"{result.stdout}{result.stderr}")
+        return result
+
+    def standin(self, command):
+        result = subprocess.run(["bash", str(STANDIN_SH), command, str(self.prefix)],
+                                env=self.env(), capture_output=True, text=True, timeout=120)
+        if result.returncode != 0:
+            raise RigError(f"standin.sh {command} failed: {result.stdout}{result.stderr}")
+        return result.stdout
+
+    def boardctl(self, *args, check=True):
+        result = self.wine_cmd([BOARDCTL_EXE] + list(args), check=check)
+        return result.stdout.replace("\r\n", "\n")
+
+    def probe(self, *args, check=True, timeout=60):
+        result = self.wine_cmd([PROBE_EXE] + list(args), check=check, timeout=timeout)
+        return result.stdout.replace("\r\n", "\n")
+
+    # --- the board's registry value -------------------------------------------------------
+
+    def device_name(self):
+        result = self.wine_cmd(["reg", "query", BOARD_KEY, "/v", "DeviceName"], check=False)
+        if result.returncode != 0:
+            return None
+        match = re.search(r"DeviceName\s+REG_SZ\s*(.*)", result.stdout)
+        return match.group(1).strip() if match else None
+
+    def set_device_name(self, text):
+        self.wine_cmd(["reg", "add", BOARD_KEY, "/v", "DeviceName", "/t", "REG_SZ", "/d", text,
+                       "/f"])
+
+    def delete_device_name(self):
+        self.wine_cmd(["reg", "delete", BOARD_KEY, "/v", "DeviceName", "/f"], check=False)
+
+    # --- the board ------------------------------------------------------------------------
+
+    def packets(self):
+        """The board's packet log, one string of eight hex bytes (plus any outcome) per packet."""
+        return [line for line in self.boardctl("log").splitlines() if line.strip()]
+
+    def clear_log(self):
+        self.boardctl("clear")
+
+    def wait_packets(self, count, timeout=10):
+        result = self.wine_cmd([BOARDCTL_EXE, "wait", "packets", str(count),
+                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
+        if result.returncode != 0:
+            raise RigError(f"board log did not reach {count} packets: {self.packets()}")
+        return self.packets()
+
+    def status(self):
+        return dict(line.split("=", 1) for line in self.boardctl("status").split() if "=" in line)
+
+    def serial(self):
+        return self.status()["serial"]
+
+    def wait_handles(self, count, timeout=5):
+        result = self.wine_cmd([BOARDCTL_EXE, "wait", "handles", str(count),
+                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
+        if result.returncode != 0:
+            raise RigError(f"open handles at the board did not reach {count}: "
+                           f"{self.boardctl('handles')}")
+
+    def handles(self):
+        match = re.search(r"open (\d+) opens (\d+)", self.boardctl("handles"))
+        return int(match.group(1)), int(match.group(2))
+
+    # --- the panel ------------------------------------------------------------------------
+
+    def start_panel(self, wait=True):
+        log = open(self.workdir / "panel.log", "w")
+        self.panel = subprocess.Popen(["wine", str(PANEL_EXE)], env=self.env(), stdout=log,
+                                      stderr=subprocess.STDOUT)
+        log.close()
+        if wait:
+            self.probe("wait", "20000")
+            self.window = wait_until(self._x_window, 20, what="the panel's X window")
+        return self.panel
+
+    def _x_window(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorbel$"],
+                                env=self.env(), capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def panel_alive(self):
+        return self.panel is not None and self.panel.poll() is None
+
+    def wait_panel_exit(self, timeout=10):
+        try:
+            return self.panel.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise RigError("the panel did not end")
+
+    def text(self, control):
+        return self.probe("text", str(control)).rstrip("\n")
+
+    def wait_text(self, control, text, timeout=10):
+        result = self.wine_cmd([PROBE_EXE, "wait-text", str(control), text,
+                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
+        if result.returncode != 0:
+            raise RigError(result.stderr.strip())
+
+    def dump(self):
+        """The probe's view of the window: {'window': {...}, id: {...}} with rects as tuples."""
+        controls = {}
+        for line in self.probe("dump").splitlines():
+            fields = dict(re.findall(r'(\w+)=("(?:[^"\\]|\\.)*"|\S+)', line))
+            for key in ("client", "frame", "rect"):
+                if key in fields:
+                    fields[key] = tuple(int(v) for v in fields[key].split(","))
+            for key, value in list(fields.items()):
+                if isinstance(value, str) and value.startswith('"'):
+                    fields[key] = re.sub(r"\\(.)", r"\1", value[1:-1])
+            if line.startswith("window"):
+                controls["window"] = fields
+            elif line.startswith("control"):
+                controls[int(fields["id"])] = fields
+        return controls
+
+    # --- X input and the screen -----------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=self.env(), check=True, timeout=30)
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def key(self, *keys):
+        self.focus()
+        self.xdotool("key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.focus()
+        self.xdotool("type", "--delay", "30", text)
+
+    def click(self, x, y):
+        """A left click at a point of the window's client area."""
+        left, top = self.dump()["window"]["client"][:2]
+        self.xdotool("mousemove", "--sync", str(left + x), str(top + y))
+        self.xdotool("click", "1")
+
+    def screenshot(self, path=None):
+        path = Path(path or self.workdir / "screen.png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)],
+                       check=True, timeout=30)
+        return path
+
+    def crop(self, screen, rect, path):
+        x, y, w, h = rect
+        subprocess.run(["convert", str(screen), "-crop", f"{w}x{h}+{x}+{y}", "+repage", str(path)],
+                       check=True, timeout=30)
+        return Path(path)
+
+    def gray_levels(self, image):
+        """How many pixels of the image have each gray level (0 black ... 255 white)."""
+        out = subprocess.run(["convert", str(image), "-colorspace", "gray", "-depth", "8",
+                              "-format", "%c", "histogram:info:-"],
+                             check=True, capture_output=True, text=True, timeout=30).stdout
+        levels = {}
+        for count, level in re.findall(r"^\s*(\d+):\s*\(\s*(\d+)", out, re.M):
+            levels[int(level)] = levels.get(int(level), 0) + int(count)
+        return levels
