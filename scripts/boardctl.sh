@@ -3,4 +3,4 @@
 #   scripts/boardctl.sh log | status | clear | serial N | unplug | plug | fail on|off | short N | handles
 set -euo pipefail
 source "$(dirname "$0")/prefix.sh"
-exec wine "$QUORBEL_BUILD/standin/boardctl.exe" "$@"
+exec wine "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" "$@"

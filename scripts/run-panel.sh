@@ -13,7 +13,7 @@ cmake --build --preset windows --parallel "$(nproc)" --target quorbel quorbel_st
 source scripts/prefix.sh
 
 tests/wine/make-prefix.sh "$WINEPREFIX"
-bash standin/standin.sh install "$WINEPREFIX" "$QUORBEL_BUILD/standin/quorbel_standin.sys" >/dev/null
+bash standin/standin.sh install "$WINEPREFIX" "$QUORBEL_BUILD/standin/driver/quorbel_standin.sys" >/dev/null
 bash standin/standin.sh start "$WINEPREFIX" >/dev/null
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -39,7 +39,7 @@ wine "$QUORBEL_BUILD/app/quorbel.exe" &
 panel=$!
 started=("$panel" "${started[@]}")
 wine "$QUORBEL_BUILD/tools/probe.exe" wait 20000 >/dev/null
-serial=$(wine "$QUORBEL_BUILD/standin/boardctl.exe" status | tr -d '\r' | sed -n 's/^serial=//p')
+serial=$(wine "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" status | tr -d '\r' | sed -n 's/^serial=//p')
 wine "$QUORBEL_BUILD/tools/probe.exe" wait-text 100 "Serial Number: $serial" 5000 ||
   echo "run-panel: the first poll did not show the board's serial number" >&2
 
@@ -51,4 +51,4 @@ convert "$shot.full.png" -crop "${width}x${height}+${left}+${top}" +repage "$sho
 rm -f "$shot.full.png"
 echo "Screenshot of the panel: $shot"
 echo "The board's packet log:"
-wine "$QUORBEL_BUILD/standin/boardctl.exe" log | tr -d '\r'
+wine "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" log | tr -d '\r'

@@ -18,10 +18,10 @@ from pathlib import Path
 SOURCE_DIR = Path(os.environ.get("QUORBEL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD_DIR = Path(os.environ.get("QUORBEL_BUILD_DIR", SOURCE_DIR / "build" / "windows"))
 TEMPLATE_PREFIX = Path(os.environ.get("QUORBEL_TEMPLATE_PREFIX", BUILD_DIR / "e2e" / "template"))
-PANEL_EXE = BUILD_DIR / "app" / "quorbel.exe"
-PROBE_EXE = BUILD_DIR / "tools" / "probe.exe"
-BOARDCTL_EXE = BUILD_DIR / "standin" / "boardctl.exe"
-STANDIN_SYS = BUILD_DIR / "standin" / "quorbel_standin.sys"
+PANEL_EXE = Path(os.environ.get("QUORBEL_PANEL_EXE", BUILD_DIR / "app" / "quorbel.exe"))
+PROBE_EXE = Path(os.environ.get("QUORBEL_PROBE_EXE", BUILD_DIR / "tools" / "probe.exe"))
+BOARDCTL_EXE = Path(os.environ.get("QUORBEL_BOARDCTL_EXE",
+                                   BUILD_DIR / "standin" / "boardctl" / "boardctl.exe"))
 STANDIN_SH = SOURCE_DIR / "standin" / "standin.sh"
 
 # Control ids of the panel's window, as the probe reports them.
@@ -150,16 +150,28 @@ class Rig:
     # --- running things in the prefix -----------------------------------------------------
 
     def wine_cmd(self, args, check=True, timeout=60):
-        result = subprocess.run(["wine"] + [str(a) for a in args], env=self.env(), timeout=timeout,
-                                capture_output=True, text=True)
+        # Output goes through files, not pipes: processes a wine command starts for the prefix
+        # (services, the board's host) would hold a pipe open long after the command ended.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            completed = subprocess.run(["wine"] + [str(a) for a in args], env=self.env(),
+                                       timeout=timeout, stdin=subprocess.DEVNULL, stdout=out,
+                                       stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(completed.args, completed.returncode, out.read(),
+                                                 err.read())
         if check and result.returncode != 0:
             raise RigError(f"wine {' '.join(map(str, args))} failed ({result.returncode}): "
                            f"{result.stdout}{result.stderr}")
         return result
 
     def standin(self, command):
-        result = subprocess.run(["bash", str(STANDIN_SH), command, str(self.prefix)],
-                                env=self.env(), capture_output=True, text=True, timeout=120)
+        with tempfile.TemporaryFile("w+") as out:
+            result = subprocess.run(["bash", str(STANDIN_SH), command, str(self.prefix)],
+                                    env=self.env(), stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=120)
+            out.seek(0)
+            result.stdout, result.stderr = out.read(), ""
         if result.returncode != 0:
             raise RigError(f"standin.sh {command} failed: {result.stdout}{result.stderr}")
         return result.stdout
