@@ -40,6 +40,7 @@ typedef struct standin_state {
 
   KSPIN_LOCK lock;
   BOOLEAN plugged;
+  ULONG plug_generation; /* counts unplugs; a handle keeps the count it was opened under */
   BOOLEAN fail;
   ULONG short_len;
   ULONG serial;
@@ -93,6 +94,11 @@ static void record_packet(const UCHAR bytes[8], UCHAR outcome, UCHAR returned, U
 
 /* ---- the board -------------------------------------------------------------------------- */
 
+/* A handle opened before the last unplug belongs to a board that is gone: it stays dead. */
+static ULONG handle_generation(PIO_STACK_LOCATION sp) {
+  return sp->FileObject ? (ULONG)(ULONG_PTR)sp->FileObject->FsContext : 0;
+}
+
 static NTSTATUS board_send_packet(PIRP irp, PIO_STACK_LOCATION sp) {
   ULONG in_len = sp->Parameters.DeviceIoControl.InputBufferLength;
   ULONG out_len = sp->Parameters.DeviceIoControl.OutputBufferLength;
@@ -117,7 +123,7 @@ static NTSTATUS board_send_packet(PIRP irp, PIO_STACK_LOCATION sp) {
   ULONG returned = 0;
 
   KeAcquireSpinLock(&g_state.lock, &irql);
-  if (!g_state.plugged) {
+  if (!g_state.plugged || handle_generation(sp) != g_state.plug_generation) {
     status = STATUS_DEVICE_NOT_CONNECTED;
     record_packet(packet, QSB_OUTCOME_FAILED, 0, stamp);
   } else if (g_state.fail) {
@@ -172,6 +178,7 @@ static NTSTATUS set_plugged(BOOLEAN plug) {
     /* Transfers on handles still open fail from here on, before the name goes. */
     KeAcquireSpinLock(&g_state.lock, &irql);
     g_state.plugged = FALSE;
+    ++g_state.plug_generation;
     KeReleaseSpinLock(&g_state.lock, irql);
     IoDeleteSymbolicLink(&dos_name);
     g_state.board_link = FALSE;
@@ -311,10 +318,12 @@ static ULONG kind_of(PDEVICE_OBJECT device) {
 
 static NTSTATUS NTAPI dispatch_create(PDEVICE_OBJECT device, PIRP irp) {
   if (kind_of(device) == DEVICE_KIND_BOARD) {
+    PIO_STACK_LOCATION sp = IoGetCurrentIrpStackLocation(irp);
     KIRQL irql;
     KeAcquireSpinLock(&g_state.lock, &irql);
     ++g_state.open_handles;
     ++g_state.opens;
+    if (sp->FileObject) sp->FileObject->FsContext = (PVOID)(ULONG_PTR)g_state.plug_generation;
     KeReleaseSpinLock(&g_state.lock, irql);
   }
   return complete(irp, STATUS_SUCCESS, 0);
