@@ -329,3 +329,62 @@ class Rig:
         for count, level in re.findall(r"^\s*(\d+):\s*\(\s*(\d+)", out, re.M):
             levels[int(level)] = levels.get(int(level), 0) + int(count)
         return levels
+
+
+# --- reading the board's packet log ---------------------------------------------------------
+
+def parse_packet(line):
+    """'08 12 0A 0A 00 08 00 00 failed' -> ([8, 18, 10, 10, 0, 8, 0, 0], 'failed')."""
+    parts = line.split()
+    return [int(b, 16) for b in parts[:8]], " ".join(parts[8:])
+
+
+def events(lines):
+    """The log as the panel's events: ('poll', outcome) for a serial request and
+    ('write', value, outcome) for a well-formed three-packet DAC write. Anything else raises."""
+    packets = [parse_packet(line) for line in lines]
+    found = []
+    i = 0
+    while i < len(packets):
+        data, outcome = packets[i]
+        if data[:2] != [8, 18]:
+            raise RigError(f"packet {i} is not stamped 08 12: {lines[i]}")
+        if data == [8, 18, 11, 10, 0, 0, 0, 0]:
+            found.append(("poll", outcome))
+            i += 1
+            continue
+        group = [p for p, _ in packets[i:i + 3]]
+        high = data[5] & 7
+        if (len(group) == 3 and data[2:4] == [10, 10] and data[6:] == [0, 0]
+                and group[0] == group[2] and data[5] == high | 8
+                and group[1] == data[:5] + [high, 0, 0]):
+            found.append(("write", data[4] + 256 * high, outcome))
+            i += 3
+            continue
+        raise RigError(f"packet {i} starts no known command: {lines[i:i + 3]}")
+    return found
+
+
+def key_writes(lines):
+    """The values written by key-downs: every write that does not follow a serial request."""
+    values = []
+    after_poll = False
+    for event in events(lines):
+        if event[0] == "poll":
+            after_poll = True
+            continue
+        if not after_poll:
+            values.append(event[1])
+        after_poll = False
+    return values
+
+
+def poll_writes(lines):
+    """The values written right after a serial request, one per clean poll."""
+    values = []
+    previous = None
+    for event in events(lines):
+        if event[0] == "write" and previous is not None and previous[0] == "poll":
+            values.append(event[1])
+        previous = event
+    return values

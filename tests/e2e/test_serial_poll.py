@@ -1,0 +1,89 @@
+"""The serial poll against the stand-in board: the serial once a second, unplugging and plugging
+back, failing transfers, and no handle kept open between ticks."""
+
+import time
+import unittest
+
+from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events, poll_writes, wait_until
+
+SERIAL_REQUEST = "08 12 0B 0A 00 00 00 00"
+
+
+class SerialPoll(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig("poll").__enter__()
+        cls.rig.boardctl("serial", "513")
+        cls.rig.start_panel()
+        cls.loaded_at = time.monotonic()
+        cls.caption_at_load = cls.rig.text(SERIAL_LABEL)
+        cls.rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=5)
+        cls.shown_after = time.monotonic() - cls.loaded_at
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.__exit__(None, None, None)
+
+    def setUp(self):
+        rig = self.rig
+        rig.boardctl("plug")
+        rig.boardctl("fail", "off")
+        rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=5)
+
+    def test_1_serial_appears_with_the_first_tick(self):
+        self.assertEqual(self.caption_at_load, "", "nothing shows before the first tick")
+        self.assertLess(self.shown_after, 3.0)
+
+    def test_2_each_clean_tick_asks_once_and_rewrites_the_value(self):
+        rig = self.rig
+        rig.clear_log()
+        lines = rig.wait_packets(8, timeout=5)
+        self.assertEqual(lines[0], SERIAL_REQUEST)
+        self.assertEqual(events(lines[:8]), [("poll", ""), ("write", 0, ""), ("poll", ""),
+                                             ("write", 0, "")])
+
+    def test_3_unplugged_shows_no_controller_writes_nothing_and_recovers(self):
+        rig = self.rig
+        rig.boardctl("unplug")
+        rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=2.5)
+        rig.clear_log()
+        opens_before = rig.handles()[1]
+        deadline = time.monotonic() + 2.5  # at least two ticks while unplugged
+        while time.monotonic() < deadline:
+            self.assertEqual(rig.text(SERIAL_LABEL), NO_CONTROLLER)
+            time.sleep(0.2)
+        self.assertEqual(rig.packets(), [], "nothing is written while unplugged")
+        self.assertEqual(rig.handles()[1], opens_before)
+
+        rig.boardctl("plug")
+        rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=2.5)
+        lines = rig.wait_packets(4)
+        self.assertEqual(lines[0], SERIAL_REQUEST)
+        self.assertEqual(poll_writes(lines)[:1], [int(rig.text(101))],
+                         "the value on screen is written after the first clean tick")
+
+    def test_4_failing_transfers_show_serial_zero_and_still_write(self):
+        rig = self.rig
+        rig.boardctl("fail", "on")
+        rig.wait_text(SERIAL_LABEL, "Serial Number: 0", timeout=2.5)
+        rig.clear_log()
+        lines = rig.wait_packets(8, timeout=5)
+        self.assertEqual(events(lines[:8]), [("poll", "failed"), ("write", 0, "failed")] * 2)
+
+    def test_5_no_handle_stays_open_between_ticks(self):
+        rig = self.rig
+        _, opens_before = rig.handles()
+        started = time.monotonic()
+        samples = 0
+        while time.monotonic() - started < 5:
+            rig.wait_handles(0, timeout=0.5)
+            samples += 1
+        ticks = int(time.monotonic() - started)
+        _, opens_after = rig.handles()
+        self.assertGreaterEqual(opens_after - opens_before, 2 * (ticks - 1),
+                                "two open/close pairs per clean tick")
+        wait_until(lambda: rig.handles()[0] == 0, 2, what="no open handle")
+
+
+if __name__ == "__main__":
+    unittest.main()
