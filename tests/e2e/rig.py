@@ -320,15 +320,31 @@ class Rig:
                        check=True, timeout=30)
         return Path(path)
 
-    def gray_levels(self, image):
-        """How many pixels of the image have each gray level (0 black ... 255 white)."""
-        out = subprocess.run(["convert", str(image), "-colorspace", "gray", "-depth", "8",
-                              "-format", "%c", "histogram:info:-"],
+    def gray_pixels(self, image):
+        """The image as rows of gray levels (0 black ... 255 white)."""
+        out = subprocess.run(["convert", str(image), "-colorspace", "gray", "-depth", "8", "txt:-"],
                              check=True, capture_output=True, text=True, timeout=30).stdout
-        levels = {}
-        for count, level in re.findall(r"^\s*(\d+):\s*\(\s*(\d+)", out, re.M):
-            levels[int(level)] = levels.get(int(level), 0) + int(count)
-        return levels
+        pixels = {}
+        for x, y, level in re.findall(r"^(\d+),(\d+):\s*\(\s*(\d+)", out, re.M):
+            pixels[(int(x), int(y))] = int(level)
+        width = max(x for x, _ in pixels) + 1
+        height = max(y for _, y in pixels) + 1
+        return [[pixels[(x, y)] for x in range(width)] for y in range(height)]
+
+    def text_ink(self, image):
+        """'black' or 'grey': the shade of the text drawn in an image of a text box. The caret,
+        a one-pixel black column, is left out."""
+        rows = self.gray_pixels(image)
+        height, width = len(rows), len(rows[0])
+        column_dark = [sum(1 for y in range(height) if rows[y][x] < 80) for x in range(width)]
+        caret = {x for x in range(width) if column_dark[x] >= height // 2
+                 and (x == 0 or column_dark[x - 1] < height // 4)
+                 and (x == width - 1 or column_dark[x + 1] < height // 4)}
+        ink = [rows[y][x] for y in range(height) for x in range(width)
+               if x not in caret and rows[y][x] < 200]
+        if not ink:
+            raise RigError("no text in the image")
+        return "black" if min(ink) < 80 else "grey"
 
 
 # --- reading the board's packet log ---------------------------------------------------------

@@ -19,16 +19,12 @@ def pixels(twips, dpi):
 
 
 def black_text(rig, rect):
-    """True when the value box's digits are drawn black, False when grey."""
+    """True when the value box's text is drawn black, False when grey."""
     shot = rig.screenshot()
     left, top = rig.dump()["window"]["client"][:2]
     x, y, w, h = rect
-    # inside the border, away from the caret column at the text's end
-    box = rig.crop(shot, (left + x + 3, top + y + 3, w - 6, h - 6), rig.workdir / "box.png")
-    levels = rig.gray_levels(box)
-    dark = sum(n for level, n in levels.items() if level < 60)
-    grey = sum(n for level, n in levels.items() if 60 <= level < 200)
-    return dark > grey
+    box = rig.crop(shot, (left + x + 2, top + y + 2, w - 4, h - 4), rig.workdir / "box.png")
+    return rig.text_ink(box) == "black"
 
 
 class WindowWithoutBoard(unittest.TestCase):

@@ -1,0 +1,81 @@
+"""Value entry with real X key events: typed sequences and steps, what the board receives for
+each key, and the colour of the value on screen."""
+
+import unittest
+
+from rig import MILLIAMPERE_LABEL, VALUE_BOX, Rig, key_writes
+
+
+def empty_the_box(rig):
+    # End, then Shift+Home selects everything; BackSpace removes it.
+    rig.key("End", "shift+Home", "BackSpace")
+
+
+class ValueEntry(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig("entry").__enter__()
+        cls.rig.start_panel()
+        cls.rig.wait_packets(3)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.__exit__(None, None, None)
+
+    def setUp(self):
+        self.rig.boardctl("plug")
+
+    def enter(self, keys=(), typed=""):
+        """Empties the box, types, then presses keys; returns the values the key-downs wrote
+        after the box was emptied."""
+        rig = self.rig
+        empty_the_box(rig)
+        rig.wait_text(VALUE_BOX, "")
+        rig.clear_log()
+        if typed:
+            rig.type(typed)
+        if keys:
+            rig.key(*keys)
+        expected = len(typed) + len(keys)
+        wait_for = 3 * expected
+        lines = rig.wait_packets(wait_for)
+        # ticks may interleave; wait until every key's write has arrived
+        for _ in range(10):
+            if len(key_writes(lines)) >= expected:
+                break
+            lines = rig.wait_packets(len(lines) + 1)
+        return key_writes(lines)
+
+    def test_typed_sequences_and_steps(self):
+        cases = [
+            # typed, then keys; the text and readout they end in; the values each key-down wrote
+            ("12a", (), "12", "0.6mA", [0, 1, 12]),
+            ("-", (), "0", "0.0mA", [0]),
+            ("3000", (), "2047", "100.0mA", [0, 3, 30, 300]),
+            ("5", ("Up", "Up"), "7", "0.3mA", [0, 6, 7]),
+            ("2040", ("Prior", "Up"), "2047", "100.0mA", [0, 2, 20, 204, 2047, 2047]),
+            ("5", ("Next",), "0", "0.0mA", [0, 0]),
+            ("1", ("Down", "Down"), "0", "0.0mA", [0, 0, 0]),
+            ("", ("Up",), "1", "0.0mA", [1]),
+        ]
+        for typed, keys, text, readout, written in cases:
+            with self.subTest(typed=typed, keys=keys):
+                self.assertEqual(self.enter(keys, typed), written)
+                self.rig.wait_text(VALUE_BOX, text)
+                self.rig.wait_text(MILLIAMPERE_LABEL, readout)
+
+    def test_text_turns_grey_on_typing_and_black_after_the_write(self):
+        from test_window import black_text
+        rig = self.rig
+        rig.boardctl("unplug")  # no clean poll rewrites the value meanwhile
+        empty_the_box(rig)
+        rig.type("5")
+        rig.wait_text(VALUE_BOX, "5")
+        rect = rig.dump()[VALUE_BOX]["rect"]
+        self.assertFalse(black_text(rig, rect), "typed, not yet sent: grey")
+        rig.key("Right")  # any key-down writes the value
+        self.assertTrue(black_text(rig, rect), "written: black")
+
+
+if __name__ == "__main__":
+    unittest.main()
