@@ -58,7 +58,7 @@ MainWindow::~MainWindow() {
   if (window_ != nullptr && !ending_) DestroyWindow(window_);
 }
 
-bool MainWindow::Open(MainForm& form, int showCommand) {
+bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) {
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&commonControls);
 
@@ -87,7 +87,7 @@ bool MainWindow::Open(MainForm& form, int showCommand) {
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
   FocusCurrent();
-  SetTimer(window_, kSerialPollTimerId, kSerialPollIntervalMs, nullptr);
+  if (pollIntervalMs != 0) SetTimer(window_, kSerialPollTimerId, pollIntervalMs, nullptr);
   return true;
 }
 

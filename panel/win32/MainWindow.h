@@ -37,8 +37,9 @@ class MainWindow final : public FormView {
   MainWindow& operator=(const MainWindow&) = delete;
 
   // Creates the window and its controls hidden, runs Form_Load, then shows the window and starts
-  // the serial poll. False when the window could not be created.
-  bool Open(MainForm& form, int showCommand);
+  // the serial poll (every pollIntervalMs; 0 leaves it stopped, for measurements only). False
+  // when the window could not be created.
+  bool Open(MainForm& form, int showCommand, unsigned pollIntervalMs = kSerialPollIntervalMs);
   // Runs the event loop until the program ends; returns the exit code.
   int RunEventLoop();
 
