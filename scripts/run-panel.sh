@@ -13,10 +13,16 @@ cmake --build --preset windows --parallel "$(nproc)" --target quorbel quorbel_st
 source scripts/prefix.sh
 
 tests/wine/make-prefix.sh "$WINEPREFIX"
-bash standin/standin.sh install "$WINEPREFIX" "$QUORBEL_BUILD/standin/driver/quorbel_standin.sys" >/dev/null
-bash standin/standin.sh start "$WINEPREFIX" >/dev/null
+
+# Installs the stand-in board from this build and starts it; quiet unless it fails.
+start_board() {
+  local out
+  out=$(bash standin/standin.sh install "$WINEPREFIX" "$QUORBEL_BUILD/standin/driver/quorbel_standin.sys" 2>&1 &&
+    bash standin/standin.sh start "$WINEPREFIX" 2>&1) || { echo "$out" >&2; exit 1; }
+}
 
 if [ -n "${DISPLAY:-}" ]; then
+    start_board
   echo "The stand-in board runs in $WINEPREFIX; watch it with: scripts/boardctl.sh log"
   exec wine "$QUORBEL_BUILD/app/quorbel.exe"
 fi
@@ -35,7 +41,10 @@ for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$displayfile")
 rm -f "$displayfile"
 
-wine "$QUORBEL_BUILD/app/quorbel.exe" &
+# The board starts on the panel's display, so the prefix's desktop is the virtual one.
+start_board
+
+wine "$QUORBEL_BUILD/app/quorbel.exe" 2>"$QUORBEL_ROOT/build/run/panel.log" &
 panel=$!
 started=("$panel" "${started[@]}")
 wine "$QUORBEL_BUILD/tools/probe.exe" wait 20000 >/dev/null
