@@ -26,8 +26,7 @@ struct DeviceReply {
 
 static_assert(sizeof(DevicePacket) == 8, "a command record is exactly 8 bytes");
 static_assert(offsetof(DevicePacket, Stamp0) == 0 && offsetof(DevicePacket, Stamp1) == 1 &&
-                  offsetof(DevicePacket, Command) == 2 &&
-                  offsetof(DevicePacket, SubCommand) == 3 &&
+                  offsetof(DevicePacket, Command) == 2 && offsetof(DevicePacket, SubCommand) == 3 &&
                   offsetof(DevicePacket, DataLow) == 4 && offsetof(DevicePacket, DataHigh) == 5 &&
                   offsetof(DevicePacket, ExtraLength) == 6,
               "command record fields sit at their fixed byte offsets");
@@ -55,10 +54,14 @@ inline constexpr std::size_t kReplyBytes = sizeof(DeviceReply);
 // The packet as the bytes that go down to the driver, in order.
 inline std::array<std::uint8_t, 8> PacketBytes(const DevicePacket& packet) {
   const auto extra = static_cast<std::uint16_t>(packet.ExtraLength);
-  return {packet.Stamp0,   packet.Stamp1,
-          packet.Command,  packet.SubCommand,
-          packet.DataLow,  packet.DataHigh,
-          static_cast<std::uint8_t>(extra & 0xFF), static_cast<std::uint8_t>(extra >> 8)};
+  return {packet.Stamp0,
+          packet.Stamp1,
+          packet.Command,
+          packet.SubCommand,
+          packet.DataLow,
+          packet.DataHigh,
+          static_cast<std::uint8_t>(extra & 0xFF),
+          static_cast<std::uint8_t>(extra >> 8)};
 }
 
 // The serial number in an answer to kCommandReadSerial: bytes 0-3, least significant first.

@@ -36,18 +36,18 @@ class DeviceSystem {
  public:
   virtual ~DeviceSystem() = default;
 
-  // Named after the platform call each one stands for; the A forms, as the driver publishes ANSI text.
-  // RegOpenKeyExA(root, subKey, 0, access, &key); key stays null on failure.
+  // Named after the platform call each one stands for; the A forms, as the driver publishes ANSI
+  // text. RegOpenKeyExA(root, subKey, 0, access, &key); key stays null on failure.
   virtual long RegOpenKeyExA(std::uintptr_t root, const char* subKey, std::uint32_t access,
-                          RegistryKey* key) = 0;
+                             RegistryKey* key) = 0;
   // RegQueryValueExA(key, valueName, 0, type, data, size).
   virtual long RegQueryValueExA(RegistryKey key, const char* valueName, std::uint32_t* type,
-                             std::uint8_t* data, std::uint32_t* size) = 0;
+                                std::uint8_t* data, std::uint32_t* size) = 0;
   virtual long RegCloseKey(RegistryKey key) = 0;
 
   // CreateFileA(path, access, share, no security, disposition, flags, no template).
   virtual SystemHandle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
-                                  std::uint32_t disposition, std::uint32_t flags) = 0;
+                                   std::uint32_t disposition, std::uint32_t flags) = 0;
   // DeviceIoControl without overlapped I/O; returns the call's success.
   virtual bool DeviceIoControl(SystemHandle device, std::uint32_t controlCode, const void* in,
                                std::uint32_t inBytes, void* out, std::uint32_t outBytes,

@@ -61,7 +61,7 @@ std::string UsbDevice::ReadRegistryText(std::uintptr_t rootKey, const std::strin
       system_.RegOpenKeyExA(rootKey, subKey.c_str(), kKeyQueryValue, key.Out());
       std::uint32_t type = 0;
       status = system_.RegQueryValueExA(key.Get(), valueName.c_str(), &type,
-                                     reinterpret_cast<std::uint8_t*>(buffer.data()), &size);
+                                        reinterpret_cast<std::uint8_t*>(buffer.data()), &size);
     }
     return status == kErrorSuccess ? buffer : defaultText;
   } catch (...) {
@@ -72,15 +72,15 @@ std::string UsbDevice::ReadRegistryText(std::uintptr_t rootKey, const std::strin
 bool UsbDevice::OpenDevice() {
   try {
     statusTag_.SetSerialNumberTag("");
-    devicePath_ = ReadRegistryText(kHkeyLocalMachine, kDeviceRegistrySubKey, kDeviceRegistryValue,
-                                   "");
+    devicePath_ =
+        ReadRegistryText(kHkeyLocalMachine, kDeviceRegistrySubKey, kDeviceRegistryValue, "");
     if (devicePath_.empty()) {
       statusTag_.SetSerialNumberTag(kNoControllerText);
       return false;
     }
     // c_str() ends the path at the first NUL the registry value holds.
     deviceHandle_ = system_.CreateFileA(devicePath_.c_str(), kGenericReadWrite, kFileShareReadWrite,
-                                       kOpenExisting, 0);
+                                        kOpenExisting, 0);
     if (!IsUsableHandle(deviceHandle_)) statusTag_.SetSerialNumberTag(kNoControllerText);
     return true;
   } catch (const SystemFailure& failure) {

@@ -121,8 +121,8 @@ std::string CanonicalNumberText(double value) {
 
   // Round to 15 significant digits, then take the shortest text that reads back as that number.
   char buffer[64];
-  auto rounded = std::to_chars(buffer, buffer + sizeof buffer, value,
-                               std::chars_format::scientific, 14);
+  auto rounded =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
   double value15 = value;
   const char* end = rounded.ptr;
   if (std::from_chars(buffer, rounded.ptr, value15).ec == std::errc{}) {

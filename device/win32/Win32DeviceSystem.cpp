@@ -13,20 +13,21 @@ static_assert(kKeyQueryValue == KEY_QUERY_VALUE);
 static_assert(kErrorSuccess == ERROR_SUCCESS);
 
 long Win32DeviceSystem::RegOpenKeyExA(std::uintptr_t root, const char* subKey, std::uint32_t access,
-                                   RegistryKey* key) {
+                                      RegistryKey* key) {
   HKEY opened = nullptr;
   const LONG status = ::RegOpenKeyExA(reinterpret_cast<HKEY>(root), subKey, 0, access, &opened);
   *key = status == ERROR_SUCCESS ? opened : nullptr;
   return status;
 }
 
-long Win32DeviceSystem::RegQueryValueExA(RegistryKey key, const char* valueName, std::uint32_t* type,
-                                      std::uint8_t* data, std::uint32_t* size) {
+long Win32DeviceSystem::RegQueryValueExA(RegistryKey key, const char* valueName,
+                                         std::uint32_t* type, std::uint8_t* data,
+                                         std::uint32_t* size) {
   if (key == nullptr) return ERROR_INVALID_HANDLE;
   DWORD valueType = *type;
   DWORD valueSize = *size;
-  const LONG status = ::RegQueryValueExA(static_cast<HKEY>(key), valueName, nullptr, &valueType,
-                                         data, &valueSize);
+  const LONG status =
+      ::RegQueryValueExA(static_cast<HKEY>(key), valueName, nullptr, &valueType, data, &valueSize);
   *type = valueType;
   *size = valueSize;
   return status;
@@ -37,8 +38,8 @@ long Win32DeviceSystem::RegCloseKey(RegistryKey key) {
 }
 
 SystemHandle Win32DeviceSystem::CreateFileA(const char* path, std::uint32_t access,
-                                           std::uint32_t share, std::uint32_t disposition,
-                                           std::uint32_t flags) {
+                                            std::uint32_t share, std::uint32_t disposition,
+                                            std::uint32_t flags) {
   return ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
 }
 

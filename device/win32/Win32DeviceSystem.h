@@ -8,12 +8,12 @@ namespace quorbel {
 class Win32DeviceSystem final : public DeviceSystem {
  public:
   long RegOpenKeyExA(std::uintptr_t root, const char* subKey, std::uint32_t access,
-                  RegistryKey* key) override;
+                     RegistryKey* key) override;
   long RegQueryValueExA(RegistryKey key, const char* valueName, std::uint32_t* type,
-                     std::uint8_t* data, std::uint32_t* size) override;
+                        std::uint8_t* data, std::uint32_t* size) override;
   long RegCloseKey(RegistryKey key) override;
   SystemHandle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
-                          std::uint32_t disposition, std::uint32_t flags) override;
+                           std::uint32_t disposition, std::uint32_t flags) override;
   bool DeviceIoControl(SystemHandle device, std::uint32_t controlCode, const void* in,
                        std::uint32_t inBytes, void* out, std::uint32_t outBytes,
                        std::uint32_t* bytesReturned) override;

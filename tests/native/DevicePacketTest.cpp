@@ -21,11 +21,14 @@ TEST(DevicePacket, StampedRecordsAreTheBytesTheDriverReceives) {
     DevicePacket packet;
     const char* bytes;
   } cases[] = {
-      {"serial request", {0, 0, kCommandReadSerial, kSubCommandPanel, 0, 0, 0},
+      {"serial request",
+       {0, 0, kCommandReadSerial, kSubCommandPanel, 0, 0, 0},
        "08 12 0B 0A 00 00 00 00"},
-      {"767, pulse high", {0, 0, kCommandWriteDac, kSubCommandPanel, 0xFF, 2 + kDacPulseBit, 0},
+      {"767, pulse high",
+       {0, 0, kCommandWriteDac, kSubCommandPanel, 0xFF, 2 + kDacPulseBit, 0},
        "08 12 0A 0A FF 0A 00 00"},
-      {"767, pulse low", {0, 0, kCommandWriteDac, kSubCommandPanel, 0xFF, 2, 0},
+      {"767, pulse low",
+       {0, 0, kCommandWriteDac, kSubCommandPanel, 0xFF, 2, 0},
        "08 12 0A 0A FF 02 00 00"},
       {"extra length little-endian", {0, 0, 1, 2, 3, 4, 0x0102}, "08 12 01 02 03 04 02 01"},
       {"negative extra length", {0, 0, 1, 2, 3, 4, -2}, "08 12 01 02 03 04 FE FF"},

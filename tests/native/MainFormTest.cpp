@@ -40,8 +40,8 @@ TEST(UpdateDAC, RoundsHalvesToEven) {
   const struct {
     const char* text;
     int value;
-  } cases[] = {{"0.5", 0}, {"1.5", 2}, {"2.5", 2}, {"255.5", 256}, {"256.5", 256},
-               {"1023.49", 1023}, {"2046.5", 2046}, {"2047.4", 2047}};
+  } cases[] = {{"0.5", 0},     {"1.5", 2},        {"2.5", 2},       {"255.5", 256},
+               {"256.5", 256}, {"1023.49", 1023}, {"2046.5", 2046}, {"2047.4", 2047}};
   for (const auto& c : cases) {
     PanelFixture panel;
     panel.View.Text = c.text;
@@ -93,8 +93,8 @@ TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextStillTurnsBlack) {
 TEST(FormLoad, WritesZeroBeforeTheWindowIsShown) {
   PanelFixture panel;
   panel.Form.Form_Load();
-  EXPECT_EQ(SentHex(panel.System),
-            (Strings{"08 12 0A 0A 00 08 00 00", "08 12 0A 0A 00 00 00 00", "08 12 0A 0A 00 08 00 00"}));
+  EXPECT_EQ(SentHex(panel.System), (Strings{"08 12 0A 0A 00 08 00 00", "08 12 0A 0A 00 00 00 00",
+                                            "08 12 0A 0A 00 08 00 00"}));
   EXPECT_FALSE(panel.View.Focused) << "the hidden window cannot take the focus";
   EXPECT_EQ(panel.View.SerialCaption, "") << "nothing shows before the first poll";
   EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
@@ -151,9 +151,8 @@ TEST_F(SerialPoll, CleanTickAsksOnceThenRewritesTheValue) {
   Panel.View.Text = "767";
   Panel.View.Colour = TextColour::GreyText;
   Tick();
-  EXPECT_EQ(SentHex(Panel.System),
-            (Strings{"08 12 0B 0A 00 00 00 00", "08 12 0A 0A FF 0A 00 00", "08 12 0A 0A FF 02 00 00",
-                     "08 12 0A 0A FF 0A 00 00"}));
+  EXPECT_EQ(SentHex(Panel.System), (Strings{"08 12 0B 0A 00 00 00 00", "08 12 0A 0A FF 0A 00 00",
+                                            "08 12 0A 0A FF 02 00 00", "08 12 0A 0A FF 0A 00 00"}));
   EXPECT_EQ(Panel.System.Opens, 2) << "one open for the poll, one for the write";
   EXPECT_EQ(Panel.System.Closes, 2);
   EXPECT_EQ(Panel.View.Colour, TextColour::Black);
@@ -170,7 +169,10 @@ TEST_F(SerialPoll, TroubleShowsTheStatusAndWritesNothing) {
       {"board unplugged", true, false},
   };
   for (const auto& c : cases) {
-    if (!c.hasValue) Panel.System.Value.reset(); else Panel.System.SetBoardValue();
+    if (!c.hasValue)
+      Panel.System.Value.reset();
+    else
+      Panel.System.SetBoardValue();
     Panel.System.BoardPresent = c.boardPresent;
     Tick();
     EXPECT_EQ(Panel.View.SerialCaption, kNoControllerText) << c.name;

@@ -44,9 +44,10 @@ TEST_F(ReadRegistryText, DefaultWhenTheValueCannotBeRead) {
       {"missing key", false, FakeDeviceSystem::TextValue("x"), false},
       {"missing value", true, std::nullopt, false},
       {"empty value", true, FakeDeviceSystem::TextValue(""), true},
-      {"254 characters fit with their NUL", true, FakeDeviceSystem::TextValue(std::string(254, 'a')),
-       true},
-      {"255 characters do not fit", true, FakeDeviceSystem::TextValue(std::string(255, 'a')), false},
+      {"254 characters fit with their NUL", true,
+       FakeDeviceSystem::TextValue(std::string(254, 'a')), true},
+      {"255 characters do not fit", true, FakeDeviceSystem::TextValue(std::string(255, 'a')),
+       false},
       {"a number value", true, FakeDeviceSystem::RegistryValue{std::string("\x05\0\0\0", 4), 4},
        true},
   };

@@ -30,8 +30,12 @@ Action Paste(std::string text) {
 Action Key(std::int16_t code) {
   return {"key " + std::to_string(code), [code](FakeFormView& view) { view.PressKey(code); }};
 }
-Action Backspace() { return {"backspace", [](FakeFormView& view) { view.PressBackspace(); }}; }
-Action Empty() { return {"empty the box", [](FakeFormView& view) { view.Clear(); }}; }
+Action Backspace() {
+  return {"backspace", [](FakeFormView& view) { view.PressBackspace(); }};
+}
+Action Empty() {
+  return {"empty the box", [](FakeFormView& view) { view.Clear(); }};
+}
 
 constexpr TextColour kGrey = TextColour::GreyText;
 constexpr TextColour kBlack = TextColour::Black;
@@ -67,7 +71,12 @@ TEST(ValueEntry, OperatorSequences) {
       {"a fraction is written rounded", {Paste("1.5"), Key(kKeyF5)}, "1.5", kBlack, "0.1mA", {2}},
       {"a step keeps the fraction", {Paste("1.5"), Key(kKeyUp)}, "2.5", kBlack, "0.1mA", {2}},
       {"a trailing point goes", {Empty(), Type("1.")}, "1", kGrey, "0.0mA", {0, 0, 1}},
-      {"a point typed last goes at once", {Empty(), Type("1.5")}, "15", kGrey, "0.7mA", {0, 0, 1, 1}},
+      {"a point typed last goes at once",
+       {Empty(), Type("1.5")},
+       "15",
+       kGrey,
+       "0.7mA",
+       {0, 0, 1, 1}},
       {"emptied box keeps its readout", {Paste("100"), Empty()}, "", kGrey, "4.9mA", {100}},
       {"emptied box writes 0", {Paste("100"), Empty(), Key(kKeyF5)}, "", kBlack, "4.9mA", {100, 0}},
       {"an exponent", {Paste("1e3")}, "1000", kGrey, "48.9mA", {}},
@@ -79,7 +88,11 @@ TEST(ValueEntry, OperatorSequences) {
       {"a huge number", {Paste("9e99")}, "2047", kGrey, "100.0mA", {}},
       {"a tab before the number", {Paste("\t77")}, "77", kGrey, "3.8mA", {}},
       {"backspace writes first", {Paste("123"), Backspace()}, "12", kGrey, "0.6mA", {123}},
-      {"every other key writes", {Paste("300"), Key(16), Key(kKeyF5)}, "300", kBlack, "14.7mA",
+      {"every other key writes",
+       {Paste("300"), Key(16), Key(kKeyF5)},
+       "300",
+       kBlack,
+       "14.7mA",
        {300, 300}},
   };
   for (const auto& s : sequences) {

@@ -173,7 +173,8 @@ namespace quorbel::testing {
 
 // The DAC values of the writes the fake saw, each checked to be the three-packet pattern:
 // command 10, sub-command 10, same low byte, pulse bit high, low, high over the same value bits.
-inline std::vector<int> WrittenValues(const FakeDeviceSystem& system, std::string* fault = nullptr) {
+inline std::vector<int> WrittenValues(const FakeDeviceSystem& system,
+                                      std::string* fault = nullptr) {
   std::vector<int> values;
   const auto& sent = system.Sent;
   for (std::size_t i = 0; i < sent.size();) {
@@ -189,9 +190,9 @@ inline std::vector<int> WrittenValues(const FakeDeviceSystem& system, std::strin
     const auto& b = sent[i + 1];
     const auto& c = sent[i + 2];
     const bool wellFormed =
-        a[0] == 8 && a[1] == 18 && b == (std::array<std::uint8_t, 8>{8, 18, 10, 10, a[4],
-                                                                     static_cast<std::uint8_t>(a[5] & 7),
-                                                                     0, 0}) &&
+        a[0] == 8 && a[1] == 18 &&
+        b == (std::array<std::uint8_t, 8>{8, 18, 10, 10, a[4], static_cast<std::uint8_t>(a[5] & 7),
+                                          0, 0}) &&
         c == a && a[3] == 10 && (a[5] & ~15) == 0 && (a[5] & 8) != 0 && a[6] == 0 && a[7] == 0;
     if (!wellFormed && fault) *fault = "malformed write at packet " + std::to_string(i);
     values.push_back(a[4] + 256 * (a[5] & 7));

@@ -12,7 +12,8 @@ namespace quorbel {
 namespace {
 
 constexpr const char* kTestSubKey = "Software\\QuorbelTests\\Registry";
-constexpr const char* kBoardKeyNoSlash = "System\\CurrentControlSet\\Services\\Quorbel\\UsbIo\\Parameters";
+constexpr const char* kBoardKeyNoSlash =
+    "System\\CurrentControlSet\\Services\\Quorbel\\UsbIo\\Parameters";
 
 class UniqueKey {
  public:
