@@ -1,0 +1,212 @@
+"""What the built program carries besides its code: one application manifest with the DPI,
+Common Controls and privilege settings, the version resource with the project's version, the
+icon, and an import table naming system DLLs only. Checked on the exe as built and on a stripped
+copy, the form it ships in.
+
+    exe_contents_test.py --exe quorbel.exe --version 1.0.0 --objdump OBJDUMP --strip STRIP
+"""
+
+import argparse
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+ICON_ID = 1
+MANIFEST_ID = 1  # the one the loader reads for a process
+
+# DLLs any Windows system has; the C runtime may come as msvcrt or as the UCRT's api sets.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll",
+               "msvcrt.dll"}
+SYSTEM_DLL_PATTERN = re.compile(r"api-ms-win-crt-[a-z]+-l\d-\d-\d\.dll")
+
+ARGS = None
+
+
+# --- reading a PE file ----------------------------------------------------------------------
+
+class PeImage:
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("not a PE image")
+        sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+        optional = pe + 24
+        if struct.unpack_from("<H", data, optional)[0] != 0x20B:
+            raise ValueError("not a PE32+ image")
+        self.resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
+        self.sections = []
+        for i in range(sections):
+            header = optional + optional_size + 40 * i
+            size, rva, raw_size, raw = struct.unpack_from("<IIII", data, header + 8)
+            self.sections.append((rva, max(size, raw_size), raw))
+
+    def offset(self, rva):
+        for start, size, raw in self.sections:
+            if start <= rva < start + size:
+                return raw + rva - start
+        raise ValueError(f"rva {rva:#x} lies in no section")
+
+    def resources(self):
+        """{(type, id): [bytes of each language's copy]}; numeric types and ids only."""
+        found = {}
+        if self.resource_rva == 0:
+            return found
+        base = self.offset(self.resource_rva)
+        for type_id, type_dir in self._entries(base, 0):
+            for name_id, name_dir in self._entries(base, type_dir):
+                for _, leaf in self._entries(base, name_dir):
+                    rva, size = struct.unpack_from("<II", self.data, base + leaf)
+                    start = self.offset(rva)
+                    found.setdefault((type_id, name_id), []).append(self.data[start:start + size])
+        return found
+
+    def _entries(self, base, directory):
+        named, numbered = struct.unpack_from("<HH", self.data, base + directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", self.data, base + directory + 16 + 8 * i)
+            yield (None if name & 0x80000000 else name), target & 0x7FFFFFFF
+
+
+def version_strings(block):
+    """The fixed file version and the StringFileInfo texts of a VERSIONINFO resource."""
+    def node(offset):
+        length, value_length, kind = struct.unpack_from("<HHH", block, offset)
+        key_end = offset + 6
+        while block[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = block[offset + 6:key_end].decode("utf-16-le")
+        value_start = (key_end + 2 + 3) & ~3
+        value_bytes = value_length * 2 if kind == 1 else value_length
+        value = block[value_start:value_start + value_bytes]
+        children = []
+        child = (value_start + value_bytes + 3) & ~3
+        while child < offset + length:
+            children.append(node(child))
+            child = (child + children[-1][3] + 3) & ~3
+        return key, value, children, length
+
+    key, fixed, children, _ = node(0)
+    if key != "VS_VERSION_INFO" or struct.unpack_from("<I", fixed, 0)[0] != 0xFEEF04BD:
+        raise ValueError("not a version resource")
+    ms, ls = struct.unpack_from("<II", fixed, 8)
+    file_version = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    texts = {}
+    for child_key, _, tables, _ in children:
+        if child_key == "StringFileInfo":
+            for _, _, strings, _ in tables:
+                for name, value, _, _ in strings:
+                    texts[name] = value.decode("utf-16-le").rstrip("\0")
+    return file_version, texts
+
+
+def imported_dlls(objdump, exe):
+    out = subprocess.run([objdump, "-p", str(exe)], check=True, capture_output=True,
+                         text=True).stdout
+    return re.findall(r"DLL Name: (\S+)", out)
+
+
+# --- the tests --------------------------------------------------------------------------------
+
+class ExeContents:
+    """The checks, run on one form of the exe (set by the subclass)."""
+    exe = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = PeImage(cls.exe.read_bytes()).resources()
+
+    def test_exactly_one_manifest_the_loader_reads(self):
+        manifests = {key: copies for key, copies in self.resources.items() if key[0] == RT_MANIFEST}
+        self.assertEqual(list(manifests), [(RT_MANIFEST, MANIFEST_ID)])
+        self.assertEqual(len(manifests[(RT_MANIFEST, MANIFEST_ID)]), 1)
+
+    def test_manifest_settings(self):
+        manifest = ElementTree.fromstring(self.resources[(RT_MANIFEST, MANIFEST_ID)][0])
+        texts = {element.tag.split("}")[1]: (element.text or "").strip()
+                 for element in manifest.iter()}
+        cases = [
+            ("dpiAwareness", lambda t: t.replace(" ", "").split(",")[:2] == ["PerMonitorV2",
+                                                                           "PerMonitor"]),
+            ("dpiAware", lambda t: t == "true/pm"),
+        ]
+        for tag, accepts in cases:
+            with self.subTest(tag):
+                self.assertTrue(accepts(texts.get(tag, "")), f"{tag}: {texts.get(tag)!r}")
+        identities = {(element.get("name"), element.get("version"))
+                      for element in manifest.iter() if element.tag.endswith("assemblyIdentity")}
+        self.assertIn(("Microsoft.Windows.Common-Controls", "6.0.0.0"), identities)
+        levels = [element.get("level") for element in manifest.iter()
+                  if element.tag.endswith("requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+
+    def test_version_resource_names_the_product_and_the_project_version(self):
+        file_version, texts = version_strings(self.resources[(RT_VERSION, 1)][0])
+        major, minor, patch = (int(part) for part in ARGS.version.split(".")[:3])
+        self.assertEqual(file_version[:3], (major, minor, patch))
+        self.assertEqual(texts["ProductName"], "Quorbel Test Panel")
+        self.assertEqual(texts["ProductVersion"], ARGS.version)
+        self.assertEqual(texts["FileVersion"], ARGS.version)
+        self.assertEqual(texts["OriginalFilename"], "quorbel.exe")
+
+    def test_icon_holds_the_small_and_large_sizes(self):
+        group = self.resources[(RT_GROUP_ICON, ICON_ID)][0]
+        count = struct.unpack_from("<H", group, 4)[0]
+        sizes = set()
+        for i in range(count):
+            width, height, _, _, _, bits, _, image_id = struct.unpack_from("<BBBBHHIH", group,
+                                                                            6 + 14 * i)
+            self.assertIn((RT_ICON, image_id), self.resources)
+            sizes.add((width or 256, height or 256, bits))
+        self.assertTrue({(16, 16, 32), (32, 32, 32), (48, 48, 32)} <= sizes, sizes)
+
+    def test_imports_name_system_dlls_only(self):
+        dlls = imported_dlls(ARGS.objdump, self.exe)
+        self.assertIn("kernel32.dll", [dll.lower() for dll in dlls])
+        for dll in dlls:
+            with self.subTest(dll):
+                self.assertTrue(dll.lower() in SYSTEM_DLLS or SYSTEM_DLL_PATTERN.fullmatch(
+                    dll.lower()), f"{dll} is not one of the system DLLs the panel may import")
+
+
+class BuiltExe(ExeContents, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = ARGS.exe
+        super().setUpClass()
+
+
+class StrippedExe(ExeContents, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workdir = Path(tempfile.mkdtemp(prefix="exe-contents-"))
+        cls.exe = cls.workdir / ARGS.exe.name
+        shutil.copyfile(ARGS.exe, cls.exe)
+        subprocess.run([ARGS.strip, str(cls.exe)], check=True)
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", type=Path, required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--strip", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
