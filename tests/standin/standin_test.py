@@ -7,6 +7,7 @@ CreateFileA/DeviceIoControl path with standin_client.exe (which opens the board 
 does) and boardctl.exe. Ends with wineserver -k on that server only.
 """
 import argparse
+import fcntl
 import os
 import re
 import select
@@ -88,6 +89,28 @@ class Board:
         self.wine = wine
         self.client = None
         self.timings = {}
+        self.services_log = os.path.join(os.path.dirname(args.prefix), "standin-services.log")
+
+    def diagnose(self):
+        """What runs in the prefix, and what its services reported."""
+        for pid in sorted(int(p) for p in os.listdir("/proc") if p.isdigit()):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if f"WINEPREFIX={self.args.prefix}".encode() not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                print(f"  process {pid}: {command}")
+            except OSError:
+                pass
+        try:
+            with open(self.services_log, errors="replace") as f:
+                lines = [l.rstrip() for l in f if "rundll32" not in l and l.strip()]
+            print("  services log, last lines:")
+            for line in lines[-25:]:
+                print("    " + line)
+        except OSError:
+            pass
 
     def ctl(self, *args):
         r = self.wine.run("wine", self.args.boardctl, *[str(a) for a in args])
@@ -388,6 +411,10 @@ def setup(board):
         wine.run("wineserver", "-w")
     rc = wine.start_server()
     assert rc == 0, f"wineserver -p: rc {rc}"
+    # The first program starts services.exe and the drivers' hosts: their errors go to a file.
+    with open(board.services_log, "w") as log:
+        subprocess.run(["wine", "reg", "query", PARAMETERS_KEY], env=dict(wine.env, WINEDEBUG="err+all"),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log, timeout=60)
     r = timed(board, "install", lambda: board.standin("install", args.prefix, args.sys))
     assert r.returncode == 0, f"standin.sh install: {r.stdout}{r.stderr}"
     # The driver publishes its path when it starts; take away any earlier value first.
@@ -403,6 +430,14 @@ def main():
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     args.prefix = os.path.abspath(args.prefix)
+    os.makedirs(os.path.dirname(args.prefix), exist_ok=True)
+    # Another ctest run in the same build tree would share the prefix: take turns.
+    lock = open(args.prefix + ".lock", "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print("waiting for another run of this test to end", flush=True)
+        fcntl.flock(lock, fcntl.LOCK_EX)
     wine = Wine(args.prefix)
     board = Board(args, wine)
 
@@ -426,6 +461,8 @@ def main():
                 print(f"FAIL {name}: {e}", flush=True)
                 if not isinstance(e, AssertionError):
                     traceback.print_exc()
+                if failed == 1:
+                    board.diagnose()
         for _ in range(5):
             timed(board, "boardctl status", board.status)
     finally:
