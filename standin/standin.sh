@@ -289,5 +289,5 @@ case $command in
   status) cmd_status "$@" ;;
   uninstall) cmd_uninstall "$@" ;;
   -h | --help | help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
-  *) usage ;;
+  *) echo "standin.sh: unknown command '$command'" >&2; usage ;;
 esac
