@@ -12,3 +12,6 @@ if(QUORBEL_WINDOWS_BUILD_DIR)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/WindowsTests.cmake)
 endif()
+
+# The fuzz targets' replays over their stored corpora; the libFuzzer builds come with the fuzz preset.
+add_subdirectory(fuzz)

@@ -1,0 +1,253 @@
+// fuzz_leading_number: the value box's number reader against a second, plain reader of the same
+// grammar, and the canonical number text read back through the reader.
+//
+// Input: the text, byte for byte. When it holds 8 bytes or more, its first 8 bytes are also taken
+// as the bits of a double (any double: subnormal, infinite, NaN) for the canonical text.
+#include <locale.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzSupport.h"
+#include "panel/NumberText.h"
+
+namespace {
+
+using quorbel::fuzz::Fail;
+using quorbel::fuzz::Printable;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsExponentMark(char c) { return c == 'e' || c == 'E'; }
+
+// The characters of the text's leading number with the blanks taken out, in a form strtod reads
+// whole; empty when the text starts with no number. One pass, one character at a time.
+std::string NumberCharacters(std::string_view text) {
+  enum class Part { Sign, Integer, Fraction, ExponentMark, ExponentSign, Exponent };
+  Part part = Part::Sign;
+  std::string kept;
+  std::string exponentStart;  // the mark and its sign, kept only once a digit follows them
+  int mantissaDigits = 0;
+  for (char c : text) {
+    if (IsBlank(c)) continue;
+    bool fits = false;
+    switch (part) {
+      case Part::Sign:
+        if (c == '+' || c == '-') {
+          kept += c;
+          part = Part::Integer;
+          fits = true;
+          break;
+        }
+        [[fallthrough]];
+      case Part::Integer:
+      case Part::Fraction:
+        if (IsDigit(c)) {
+          kept += c;
+          ++mantissaDigits;
+          if (part == Part::Sign) part = Part::Integer;
+          fits = true;
+        } else if (c == '.' && part != Part::Fraction) {
+          kept += c;
+          part = Part::Fraction;
+          fits = true;
+        } else if (IsExponentMark(c) && mantissaDigits > 0) {
+          exponentStart = "e";
+          part = Part::ExponentMark;
+          fits = true;
+        }
+        break;
+      case Part::ExponentMark:
+        if (c == '+' || c == '-') {
+          exponentStart += c;
+          part = Part::ExponentSign;
+          fits = true;
+          break;
+        }
+        [[fallthrough]];
+      case Part::ExponentSign:
+        if (IsDigit(c)) {
+          kept += exponentStart;
+          kept += c;
+          part = Part::Exponent;
+          fits = true;
+        }
+        break;
+      case Part::Exponent:
+        if (IsDigit(c)) {
+          kept += c;
+          fits = true;
+        }
+        break;
+    }
+    if (!fits) break;
+  }
+  return mantissaDigits > 0 ? kept : std::string();
+}
+
+// The C library in the "C" locale, whatever the process's locale: made once, kept for the run.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (c == nullptr) Fail("no \"C\" locale");
+  return c;
+}
+
+// Held within the double range as the reader holds it; zero without a sign.
+double Saturated(double value) {
+  if (std::isinf(value)) return std::copysign(DBL_MAX, value);
+  if (value == 0.0) return 0.0;
+  return value;
+}
+
+double StrtodWhole(const std::string& text) {
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, CLocale());
+  if (end != text.c_str() + text.size()) Fail("strtod did not read the whole text", text);
+  return value;
+}
+
+double ReferenceNumber(std::string_view text) {
+  const std::string number = NumberCharacters(text);
+  return number.empty() ? 0.0 : Saturated(StrtodWhole(number));
+}
+
+bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::string Shown(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g (%a)", value, value);
+  return text;
+}
+
+double CheckReader(std::string_view text) {
+  const double read = quorbel::LeadingNumber(text);
+  const double expected = ReferenceNumber(text);
+  if (!Same(read, expected)) {
+    Fail("LeadingNumber disagrees with the plain reader",
+         Printable(text.substr(0, 200)) + " read " + Shown(read) + ", expected " + Shown(expected));
+  }
+  return read;
+}
+
+// value rounded to 15 significant digits by the C library.
+double Rounded15(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14e", value);
+  return Saturated(StrtodWhole(text));
+}
+
+// The significant digits (no leading or trailing zeros) and the decimal exponent of the first of
+// them, as a canonical text shows them; fails on any text that is not in canonical form.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal ParseCanonical(const std::string& text) {
+  auto bad = [&](const char* why) -> Decimal { Fail(why, Printable(text)); };
+  Decimal d;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    d.negative = true;
+    ++i;
+  }
+  const std::size_t integerStart = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  const std::string integer = text.substr(integerStart, i - integerStart);
+  std::string fraction;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    fraction = text.substr(fractionStart, i - fractionStart);
+    if (fraction.empty()) return bad("a point without digits behind it");
+    if (fraction.back() == '0') return bad("a trailing zero in the fraction");
+  }
+  if (integer.empty()) return bad("no digit before the point");
+  if (integer.size() > 1 && integer[0] == '0') return bad("a leading zero");
+
+  if (i < text.size() && text[i] == 'E') {
+    ++i;
+    if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
+      return bad("an exponent without its sign");
+    const bool exponentNegative = text[i++] == '-';
+    const std::string exponent = text.substr(i);
+    if (exponent.size() < 2 || exponent.size() > 3)
+      return bad("not a two- or three-digit exponent");
+    for (char c : exponent) {
+      if (!IsDigit(c)) return bad("junk in the exponent");
+    }
+    if (exponent.size() == 3 && exponent[0] == '0')
+      return bad("a leading zero in a three-digit exponent");
+    if (integer.size() != 1 || integer == "0") return bad("not one nonzero digit before the point");
+    d.exponent = std::atoi(exponent.c_str()) * (exponentNegative ? -1 : 1);
+    if (d.exponent >= -4 && d.exponent < 15) return bad("an exponent where the plain form fits");
+    d.digits = integer + fraction;
+    return d;
+  }
+  if (i != text.size()) return bad("junk after the number");
+
+  std::string all = integer + fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) {
+    if (text != "0") return bad("zero not written as \"0\"");
+    d.digits = "0";
+    return d;
+  }
+  d.exponent = static_cast<int>(integer.size()) - 1 - static_cast<int>(first);
+  all.erase(0, first);
+  all.erase(all.find_last_not_of('0') + 1);
+  d.digits = all;
+  if (d.exponent < -4 || d.exponent >= 15) return bad("the plain form where an exponent belongs");
+  return d;
+}
+
+void CheckCanonicalText(double value) {
+  const std::string text = quorbel::CanonicalNumberText(value);
+  const Decimal decimal = ParseCanonical(text);
+
+  // NaN is no number the reader gives; it is written as 0 rather than as a text of another number.
+  const double expected = std::isnan(value) ? 0.0 : Rounded15(Saturated(value));
+  const double readBack = CheckReader(text);
+  if (!Same(readBack, expected)) {
+    Fail("the canonical text does not read back as the number rounded to 15 digits",
+         Shown(value) + " -> " + text + " -> " + Shown(readBack) + ", expected " + Shown(expected));
+  }
+  if (decimal.negative != (expected < 0.0)) Fail("the sign of the canonical text", text);
+  if (decimal.digits.size() > 15) Fail("more than 15 significant digits", text);
+  // Shortest: the nearest text one digit shorter reads back as another number.
+  if (decimal.digits.size() > 1) {
+    char shorter[64];
+    std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(decimal.digits.size()) - 2,
+                  expected);
+    if (Same(Saturated(StrtodWhole(shorter)), expected)) {
+      Fail("the canonical text is not the shortest",
+           text + " where " + shorter + " reads the same");
+    }
+  }
+  const std::string again = quorbel::CanonicalNumberText(readBack);
+  if (again != text) Fail("the canonical text is not a fixed point", text + " -> " + again);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckCanonicalText(CheckReader(text));
+  if (size >= sizeof(double)) {
+    double bits;
+    std::memcpy(&bits, data, sizeof bits);
+    CheckCanonicalText(bits);
+  }
+  return 0;
+}
