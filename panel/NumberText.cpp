@@ -35,7 +35,8 @@ class BlankSkippingCursor {
   std::size_t position_ = 0;
 };
 
-// Exponents are kept within this bound while reading; far beyond any double either way.
+// Exponents are kept within this bound, plus the text's length, while reading: far beyond any
+// double either way, even after the text's own digits have moved the point by a place each.
 constexpr long kExponentSaturation = 100000;
 
 }  // namespace
@@ -79,6 +80,7 @@ double LeadingNumber(std::string_view text) {
   if (integerDigits == 0) number.insert(0, 1, '0');
 
   long exponent = 0;
+  const long exponentBound = kExponentSaturation + static_cast<long>(text.size());
   if (cursor.Peek() == 'E' || cursor.Peek() == 'e') {
     const std::size_t exponentStart = cursor.Position();
     cursor.Advance();
@@ -89,7 +91,7 @@ double LeadingNumber(std::string_view text) {
     }
     if (IsDigit(cursor.Peek())) {
       while (IsDigit(cursor.Peek())) {
-        exponent = std::min(kExponentSaturation, exponent * 10 + (cursor.Peek() - '0'));
+        exponent = std::min(exponentBound, exponent * 10 + (cursor.Peek() - '0'));
         cursor.Advance();
       }
       if (exponentNegative) exponent = -exponent;

@@ -81,6 +81,11 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText) {
       {"-1e-999", 0},
       {"1e99999999999999999999", kMax},
       {"0.001e-400", 0},
+      // exponents past any bound, behind more digits than that bound moves the point
+      {"0." + std::string(100000, '0') + "1e100005", 10000},
+      {"0." + std::string(100000, '0') + "1e200000", kMax},
+      {"1" + std::string(100000, '0') + "e-100003", 0.001},
+      {"1" + std::string(100000, '0') + "e-200000", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LeadingNumber(c.text), c.number) << '"' << c.text << '"';
