@@ -10,6 +10,8 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 clang clang-format
+  # sanitizer runtimes for the sanitize tree; libFuzzer and clang's runtimes for fuzz/run.sh
+  libasan8 libubsan1 libclang-rt-14-dev
   # running the Windows program here
   wine wine64 xvfb xauth x11-utils xdotool imagemagick procps
 )
