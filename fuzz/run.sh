@@ -54,7 +54,7 @@ fuzz_one() {
   local exe=$root/build/fuzz/fuzz/$target
   local common=($(flags_of "$target") -artifact_prefix="$findings/" -print_final_stats=1
                 ${FUZZ_FLAGS:-})
-  local status=0
+  local status=0 start=$SECONDS
   if [ "$jobs" -gt 1 ]; then
     (cd "$logs" && "$exe" "${common[@]}" -runs=$(((runs + jobs - 1) / jobs)) -jobs="$jobs" \
        -workers="$jobs" "$work" "$root/fuzz/corpus/$target" >/dev/null 2>&1) || status=$?
@@ -62,21 +62,19 @@ fuzz_one() {
     "$exe" "${common[@]}" -runs="$runs" "$work" "$root/fuzz/corpus/$target" \
       >"$logs/fuzz-0.log" 2>&1 || status=$?
   fi
-  summarize "$target" "$logs" "$findings" "$status"
+  summarize "$target" "$logs" "$findings" "$status" $((SECONDS - start))
 }
 
 summarize() {
-  local target=$1 logs=$2 findings=$3 status=$4
-  local executions=0 seconds=0 cov=0 ft=0
+  # Executions add up over the processes; cov and ft are the highest any one process reached.
+  local target=$1 logs=$2 findings=$3 status=$4 seconds=$5
+  local executions=0 cov=0 ft=0
   for log in "$logs"/fuzz-*.log; do
     [ -f "$log" ] || continue
     local done_line last
     done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -1 || true)
     if [ -n "$done_line" ]; then
       executions=$((executions + $(echo "$done_line" | awk '{print $2}')))
-      local s
-      s=$(echo "$done_line" | awk '{print $5}')
-      [ "$s" -gt "$seconds" ] && seconds=$s
     fi
     last=$(grep -E 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
     if [ -n "$last" ]; then
