@@ -11,6 +11,7 @@ endif()
 
 add_library(quorbel_win32 STATIC
   device/win32/Win32DeviceSystem.cpp
+  panel/win32/Dpi.cpp
   panel/win32/MainWindow.cpp)
 target_link_libraries(quorbel_win32 PUBLIC quorbel_core PRIVATE quorbel_warnings)
 target_compile_definitions(quorbel_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

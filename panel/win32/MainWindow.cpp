@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "panel/Layout.h"
+#include "panel/win32/ResourceIds.h"
 #include "panel/win32/WideText.h"
 
 namespace quorbel {
@@ -22,19 +25,10 @@ constexpr UINT_PTR kSerialPollTimerId = 1;
 constexpr UINT_PTR kValueBoxSubclassId = 1;
 constexpr UINT kValueBoxTypingLimit = 4;
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-}
-
-// The system's message font, the one dialogs use.
-HFONT CreateMessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
-  return CreateFontIndirectW(&metrics.lfMessageFont);
+// The system's message font at a DPI, or null.
+HFONT CreateMessageFont(const DpiFunctions& dpiFunctions, int dpi) {
+  LOGFONTW font{};
+  return dpiFunctions.MessageFont(dpi, font) ? CreateFontIndirectW(&font) : nullptr;
 }
 
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -44,8 +38,38 @@ HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWO
                          nullptr);
 }
 
+// The client area's size at a DPI.
+SIZE ClientSizeAt(int dpi) {
+  return SIZE{TwipsToPixels(kClientWidthTwips, dpi), TwipsToPixels(kClientHeightTwips, dpi)};
+}
+
 void MoveToPixels(HWND control, const PixelRect& rect) {
   MoveWindow(control, rect.Left, rect.Top, rect.Width, rect.Height, TRUE);
+}
+
+// Resizes the window so that its client area has the given size, keeping its top-left corner.
+// The frame computed for a DPI can differ from the one the system draws (a window system that
+// keeps its frames at one DPI, a caption that grew): what counts is the client area.
+void FitClientArea(HWND window, SIZE wanted) {
+  RECT client{};
+  RECT frame{};
+  if (!GetClientRect(window, &client) || !GetWindowRect(window, &frame)) return;
+  const int missingWidth = wanted.cx - client.right;
+  const int missingHeight = wanted.cy - client.bottom;
+  if (missingWidth == 0 && missingHeight == 0) return;
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + missingWidth,
+               frame.bottom - frame.top + missingHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moves the window so that its client area's top-left corner lands on the given screen point.
+void MoveClientCornerTo(HWND window, POINT wanted) {
+  POINT corner{0, 0};
+  RECT frame{};
+  if (!ClientToScreen(window, &corner) || !GetWindowRect(window, &frame)) return;
+  if (corner.x == wanted.x && corner.y == wanted.y) return;
+  SetWindowPos(window, nullptr, frame.left + wanted.x - corner.x, frame.top + wanted.y - corner.y,
+               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -59,7 +83,8 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) {
-  INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX commonControls{sizeof commonControls,
+                                      ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&commonControls);
 
   WNDCLASSEXW windowClass{};
@@ -68,7 +93,7 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   windowClass.hInstance = instance_;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(QUORBEL_ICON_ID));
   windowClass.lpszClassName = kWindowClassName;
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return false;
@@ -78,7 +103,9 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, instance_, this);
   if (window_ == nullptr || !CreateControls()) return false;
-  LayOut(ScreenDpi());
+  dpi_ = dpiFunctions_.WindowDpi(window_);
+  PlaceWindow();
+  LayOutControls();
 
   lastValueText_ = WindowTextOf(valueBox_);
   form_ = &form;
@@ -92,8 +119,8 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 }
 
 bool MainWindow::CreateControls() {
-  serialNumberLabel_ =
-      CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kSerialNumberLabelId, instance_);
+  serialNumberLabel_ = CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0,
+                                   kSerialNumberLabelId, instance_);
   valueBox_ = CreateChild(window_, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
                           WS_EX_CLIENTEDGE, kValueBoxId, instance_);
   milliampereLabel_ = CreateChild(window_, L"STATIC", L"0mA", SS_LEFT | SS_NOPREFIX, 0,
@@ -127,26 +154,51 @@ bool MainWindow::CreateControls() {
   return true;
 }
 
-void MainWindow::LayOut(int dpi) {
-  RECT frame{0, 0, TwipsToPixels(kClientWidthTwips, dpi), TwipsToPixels(kClientHeightTwips, dpi)};
-  AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+RECT MainWindow::FrameAt(int dpi) const {
+  return dpiFunctions_.FrameAround(ClientSizeAt(dpi), kWindowStyle, kWindowExStyle, dpi);
+}
+
+void MainWindow::PlaceWindow() {
   // The client area's corner goes to its place on the screen; the frame lies around it.
-  const int clientLeft = TwipsToPixels(kClientLeftTwips, dpi);
-  const int clientTop = TwipsToPixels(kClientTopTwips, dpi);
-  SetWindowPos(window_, nullptr, clientLeft + frame.left, clientTop + frame.top,
+  const POINT corner{TwipsToPixels(kClientLeftTwips, dpi_), TwipsToPixels(kClientTopTwips, dpi_)};
+  const RECT frame = FrameAt(dpi_);
+  SetWindowPos(window_, nullptr, corner.x + frame.left, corner.y + frame.top,
                frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  FitClientArea(window_, ClientSizeAt(dpi_));
+  MoveClientCornerTo(window_, corner);
+}
 
-  MoveToPixels(serialNumberLabel_, ToPixels(kSerialNumberLabelTwips, dpi));
-  MoveToPixels(valueBox_, ToPixels(kValueBoxTwips, dpi));
-  MoveToPixels(milliampereLabel_, ToPixels(kMilliampereLabelTwips, dpi));
-  MoveToPixels(exitButton_, ToPixels(kExitButtonTwips, dpi));
+void MainWindow::LayOutControls() {
+  MoveToPixels(serialNumberLabel_, ToPixels(kSerialNumberLabelTwips, dpi_));
+  MoveToPixels(valueBox_, ToPixels(kValueBoxTwips, dpi_));
+  MoveToPixels(milliampereLabel_, ToPixels(kMilliampereLabelTwips, dpi_));
+  MoveToPixels(exitButton_, ToPixels(kExitButtonTwips, dpi_));
 
-  font_.Reset(CreateMessageFont());
-  if (font_.Get() != nullptr) {
-    for (HWND control : {serialNumberLabel_, valueBox_, milliampereLabel_, exitButton_}) {
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
-    }
+  // The controls take the new font before the old one is deleted.
+  UniqueFont font(CreateMessageFont(dpiFunctions_, dpi_));
+  if (font.Get() == nullptr) return;
+  for (HWND control : {serialNumberLabel_, valueBox_, milliampereLabel_, exitButton_}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
   }
+  font_ = std::move(font);
+}
+
+void MainWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  // The window moved to a monitor of another DPI (or the DPI changed): the system suggests the
+  // window's new rectangle, the size of which OnGetDpiScaledSize gave.
+  dpi_ = dpi;
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  FitClientArea(window_, ClientSizeAt(dpi_));
+  LayOutControls();
+}
+
+bool MainWindow::OnGetDpiScaledSize(int dpi, SIZE& size) const {
+  // The client area keeps its size in twips; scaling the whole window by the ratio of the DPIs
+  // would round it differently.
+  const RECT frame = FrameAt(dpi);
+  size = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+  return true;
 }
 
 int MainWindow::RunEventLoop() {
@@ -183,6 +235,11 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_GETDPISCALEDSIZE:
+      return OnGetDpiScaledSize(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam));
     case WM_CLOSE:
       EndProgram();
       return 0;
@@ -245,7 +302,8 @@ void MainWindow::OnValueBoxChanged() {
 }
 
 LRESULT MainWindow::OnControlColourEdit(HDC dc, HWND control) {
-  if (control != valueBox_) return DefWindowProcW(window_, WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)control);
+  if (control != valueBox_)
+    return DefWindowProcW(window_, WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)control);
   SetTextColor(dc, valueColour_ == TextColour::Black ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

@@ -8,6 +8,7 @@
 
 #include "panel/FormView.h"
 #include "panel/MainForm.h"
+#include "panel/win32/Dpi.h"
 
 namespace quorbel {
 
@@ -19,6 +20,14 @@ class UniqueFont {
   ~UniqueFont() { Reset(); }
   UniqueFont(const UniqueFont&) = delete;
   UniqueFont& operator=(const UniqueFont&) = delete;
+  UniqueFont(UniqueFont&& other) noexcept : font_(other.font_) { other.font_ = nullptr; }
+  UniqueFont& operator=(UniqueFont&& other) noexcept {
+    if (this != &other) {
+      Reset(other.font_);
+      other.font_ = nullptr;
+    }
+    return *this;
+  }
   void Reset(HFONT font = nullptr) {
     if (font_ != nullptr) DeleteObject(font_);
     font_ = font;
@@ -42,6 +51,8 @@ class MainWindow final : public FormView {
   bool Open(MainForm& form, int showCommand, unsigned pollIntervalMs = kSerialPollIntervalMs);
   // Runs the event loop until the program ends; returns the exit code.
   int RunEventLoop();
+  // The top-level window, null before Open and after it is gone.
+  HWND Handle() const { return window_; }
 
   // FormView
   std::string CurrentText() const override;
@@ -62,7 +73,14 @@ class MainWindow final : public FormView {
   LRESULT HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
   bool CreateControls();
-  void LayOut(int dpi);
+  // The window's place and size from the twip table at the window's DPI.
+  void PlaceWindow();
+  // The controls' rectangles and the font at the window's DPI.
+  void LayOutControls();
+  // The window's rectangle around its client area at dpi, relative to the client area's corner.
+  RECT FrameAt(int dpi) const;
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  bool OnGetDpiScaledSize(int dpi, SIZE& size) const;
   void OnCommand(int controlId, int notification);
   void OnValueBoxChanged();
   LRESULT OnControlColourEdit(HDC dc, HWND control);
@@ -75,6 +93,8 @@ class MainWindow final : public FormView {
   HWND milliampereLabel_ = nullptr;   // lblMv
   HWND exitButton_ = nullptr;         // cmdExit
   HWND tooltip_ = nullptr;
+  DpiFunctions dpiFunctions_;
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the DPI the window is laid out at
   UniqueFont font_;
   MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
   TextColour valueColour_ = TextColour::Black;

@@ -1,0 +1,72 @@
+#include "panel/win32/Dpi.h"
+
+namespace quorbel {
+
+namespace {
+
+// A function of a system DLL by name, or null where the system has none.
+template <typename Function>
+Function SystemFunction(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  // GetProcAddress hands out a generic function pointer; the generic void() form converts
+  // to the real signature without a cast-function-type warning.
+  const auto generic = reinterpret_cast<void (*)()>(GetProcAddress(module, name));
+  return reinterpret_cast<Function>(generic);
+}
+
+}  // namespace
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return USER_DEFAULT_SCREEN_DPI;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// user32 is among the program's imports, so it is loaded for as long as the process runs.
+DpiFunctions::DpiFunctions() : DpiFunctions(GetModuleHandleW(L"user32.dll")) {}
+
+DpiFunctions::DpiFunctions(HMODULE user32) {
+  getDpiForWindow_ = SystemFunction<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
+  adjustWindowRectExForDpi_ =
+      SystemFunction<AdjustWindowRectExForDpiFunction>(user32, "AdjustWindowRectExForDpi");
+  systemParametersInfoForDpi_ =
+      SystemFunction<SystemParametersInfoForDpiFunction>(user32, "SystemParametersInfoForDpi");
+}
+
+int DpiFunctions::WindowDpi(HWND window) const {
+  if (getDpiForWindow_ != nullptr && window != nullptr) {
+    const UINT dpi = getDpiForWindow_(window);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  return ScreenDpi();
+}
+
+RECT DpiFunctions::FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const {
+  RECT frame{0, 0, client.cx, client.cy};
+  if (adjustWindowRectExForDpi_ == nullptr ||
+      !adjustWindowRectExForDpi_(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+    frame = RECT{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  }
+  return frame;
+}
+
+bool DpiFunctions::MessageFont(int dpi, LOGFONTW& font) const {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (systemParametersInfoForDpi_ != nullptr &&
+      systemParametersInfoForDpi_(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                  static_cast<UINT>(dpi))) {
+    font = metrics.lfMessageFont;
+    return true;
+  }
+  // Older systems give the font at the screen's DPI only: scale its height from there.
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return false;
+  font = metrics.lfMessageFont;
+  font.lfHeight = MulDiv(font.lfHeight, dpi, ScreenDpi());
+  return true;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,39 @@
+// The window's DPI and what depends on it: the frame around a client area and the message font.
+// Per-window DPI came with Windows 10 (1607); its functions are looked up in user32 at run time,
+// so the program still starts on older systems and uses the screen's DPI there.
+#pragma once
+
+#include <windows.h>
+
+namespace quorbel {
+
+// The screen's DPI (LOGPIXELSY of the screen DC): the DPI of every window where windows have none
+// of their own.
+int ScreenDpi();
+
+class DpiFunctions {
+ public:
+  // Looks the functions up in the system's user32, which stays loaded for the whole process.
+  DpiFunctions();
+  // Looks them up in the given module; null stands for a system that has none of them.
+  explicit DpiFunctions(HMODULE user32);
+
+  // The DPI the window is laid out at.
+  int WindowDpi(HWND window) const;
+  // The whole window's rectangle around a client area of the given size at dpi, relative to the
+  // client area's top-left corner (so its left and top are the frame's widths, negated).
+  RECT FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const;
+  // The system message font (the one dialogs use) at dpi; false when the system gives none.
+  bool MessageFont(int dpi, LOGFONTW& font) const;
+
+ private:
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+
+  GetDpiForWindowFunction getDpiForWindow_ = nullptr;
+  AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi_ = nullptr;
+  SystemParametersInfoForDpiFunction systemParametersInfoForDpi_ = nullptr;
+};
+
+}  // namespace quorbel

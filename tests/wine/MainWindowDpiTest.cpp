@@ -1,0 +1,132 @@
+// The panel's window across DPIs, in this process under Wine: the layout the window starts with,
+// the move to a monitor of another DPI as the system announces it (WM_GETDPISCALEDSIZE, then
+// WM_DPICHANGED), and the fallbacks for systems without per-window DPI.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "device/UsbDevice.h"
+#include "panel/Layout.h"
+#include "panel/MainForm.h"
+#include "panel/win32/Dpi.h"
+#include "panel/win32/MainWindow.h"
+#include "tests/support/FakeDeviceSystem.h"
+
+namespace quorbel {
+namespace {
+
+constexpr int kSerialNumberLabelId = 100;
+constexpr int kValueBoxId = 101;
+constexpr int kMilliampereLabelId = 102;
+constexpr int kExitButtonId = IDCANCEL;
+
+struct ControlTwips {
+  int Id;
+  TwipRect Twips;
+};
+constexpr ControlTwips kControls[] = {
+    {kSerialNumberLabelId, kSerialNumberLabelTwips},
+    {kValueBoxId, kValueBoxTwips},
+    {kMilliampereLabelId, kMilliampereLabelTwips},
+    {kExitButtonId, kExitButtonTwips},
+};
+
+PixelRect ChildRect(HWND window, int id) {
+  HWND child = GetDlgItem(window, id);
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+LONG FontHeight(HWND control) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) == 0) return 0;
+  return logFont.lfHeight;
+}
+
+LONG MessageFontHeight(const DpiFunctions& functions, int dpi) {
+  LOGFONTW font{};
+  EXPECT_TRUE(functions.MessageFont(dpi, font));
+  return font.lfHeight;
+}
+
+void ExpectLayoutAt(HWND window, int dpi) {
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, TwipsToPixels(kClientWidthTwips, dpi)) << dpi << " dpi";
+  EXPECT_EQ(client.bottom, TwipsToPixels(kClientHeightTwips, dpi)) << dpi << " dpi";
+  for (const ControlTwips& control : kControls) {
+    const PixelRect want = ToPixels(control.Twips, dpi);
+    const PixelRect got = ChildRect(window, control.Id);
+    EXPECT_EQ(got, want) << "control " << control.Id << " at " << dpi << " dpi: " << got.Left << ","
+                         << got.Top << " " << got.Width << "x" << got.Height;
+    EXPECT_EQ(FontHeight(GetDlgItem(window, control.Id)), MessageFontHeight(DpiFunctions(), dpi))
+        << "control " << control.Id << " at " << dpi << " dpi";
+  }
+}
+
+class MainWindowDpi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    system_.BoardPresent = false;
+    ASSERT_TRUE(window_.Open(form_, SW_HIDE, 0));
+    handle_ = window_.Handle();
+    ASSERT_NE(handle_, nullptr);
+  }
+
+  // What the system does when the window reaches a monitor of another DPI: ask for the size at
+  // that DPI, then announce the DPI with a rectangle of that size.
+  void MoveToMonitorOfDpi(int dpi, POINT topLeft) {
+    SIZE size{};
+    ASSERT_TRUE(SendMessageW(handle_, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                             reinterpret_cast<LPARAM>(&size)));
+    RECT suggested{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};
+    SendMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+  }
+
+  testing::FakeDeviceSystem system_;
+  MainWindow window_{GetModuleHandleW(nullptr)};
+  UsbDevice device_{system_, window_};
+  MainForm form_{window_, device_};
+  HWND handle_ = nullptr;
+};
+
+TEST_F(MainWindowDpi, OpensWithTheTwipTableAtTheWindowsDpiAndItsClientCornerInPlace) {
+  const int dpi = DpiFunctions().WindowDpi(handle_);
+  ExpectLayoutAt(handle_, dpi);
+  POINT corner{0, 0};
+  ClientToScreen(handle_, &corner);
+  EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, dpi));
+  EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, dpi));
+}
+
+TEST_F(MainWindowDpi, LaysOutAgainInTheSuggestedRectangleWhenTheDpiChanges) {
+  const POINT topLeft{40, 30};
+  for (int dpi : {144, 192, 120, 96}) {
+    MoveToMonitorOfDpi(dpi, topLeft);
+    ExpectLayoutAt(handle_, dpi);
+    RECT frame{};
+    GetWindowRect(handle_, &frame);
+    EXPECT_EQ(frame.left, topLeft.x) << dpi << " dpi";
+    EXPECT_EQ(frame.top, topLeft.y) << dpi << " dpi";
+  }
+}
+
+TEST(DpiFallback, WithoutPerWindowFunctionsTheScreensMessageFontIsScaledLikeTheSystemsOwn) {
+  const DpiFunctions current;
+  const DpiFunctions old(nullptr);
+  for (int dpi : {96, 120, 144, 192}) {
+    // The fallback scales the screen DPI's font; its rounding may differ from the system's by
+    // a pixel.
+    EXPECT_LE(std::abs(MessageFontHeight(old, dpi) - MessageFontHeight(current, dpi)), 1)
+        << dpi << " dpi";
+  }
+}
+
+}  // namespace
+}  // namespace quorbel
