@@ -15,3 +15,11 @@ endif()
 
 # The fuzz targets' replays over their stored corpora; the libFuzzer builds come with the fuzz preset.
 add_subdirectory(fuzz)
+
+# Micro-benchmarks of the portable core, when Google Benchmark is there; ctest only smoke-runs them.
+if(EXISTS ${PROJECT_SOURCE_DIR}/bench/native/CMakeLists.txt)
+  find_package(benchmark)
+  if(benchmark_FOUND)
+    add_subdirectory(bench/native)
+  endif()
+endif()

@@ -33,3 +33,8 @@ foreach(test_dir tests/wine tests/standin tests/e2e)
     add_subdirectory(${test_dir})
   endif()
 endforeach()
+
+# Benchmark programs, run by bench/run.sh (only a smoke run under ctest).
+if(EXISTS ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
+  add_subdirectory(bench)
+endif()
