@@ -240,6 +240,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETDPISCALEDSIZE:
       return OnGetDpiScaledSize(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam));
+    case WM_ACTIVATE:
+      if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
+      return DefWindowProcW(window_, message, wParam, lParam);
     case WM_CLOSE:
       EndProgram();
       return 0;
@@ -307,6 +310,20 @@ LRESULT MainWindow::OnControlColourEdit(HDC dc, HWND control) {
   SetTextColor(dc, valueColour_ == TextColour::Black ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+bool MainWindow::OnActivate(WORD state, bool minimized) {
+  // As in a dialog: the control that had the focus when the window was left gets it back when
+  // the window is activated again (the system alone would give it to the window itself).
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window_, focus)) focusToRestore_ = focus;
+    return false;
+  }
+  if (minimized) return false;
+  SetFocus(focusToRestore_ != nullptr && IsChild(window_, focusToRestore_) ? focusToRestore_
+                                                                           : valueBox_);
+  return true;
 }
 
 void MainWindow::OnTimer(UINT_PTR timerId) {

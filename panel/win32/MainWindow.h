@@ -84,6 +84,8 @@ class MainWindow final : public FormView {
   void OnCommand(int controlId, int notification);
   void OnValueBoxChanged();
   LRESULT OnControlColourEdit(HDC dc, HWND control);
+  // True when the focus was placed and the system must not place it.
+  bool OnActivate(WORD state, bool minimized);
   void OnTimer(UINT_PTR timerId);
 
   HINSTANCE instance_;
@@ -93,6 +95,7 @@ class MainWindow final : public FormView {
   HWND milliampereLabel_ = nullptr;   // lblMv
   HWND exitButton_ = nullptr;         // cmdExit
   HWND tooltip_ = nullptr;
+  HWND focusToRestore_ = nullptr;  // the control that had the focus when the window was left
   DpiFunctions dpiFunctions_;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the DPI the window is laid out at
   UniqueFont font_;

@@ -1,6 +1,7 @@
-// The panel's window across DPIs, in this process under Wine: the layout the window starts with,
-// the move to a monitor of another DPI as the system announces it (WM_GETDPISCALEDSIZE, then
-// WM_DPICHANGED), and the fallbacks for systems without per-window DPI.
+// The panel's window in this process under Wine: the layout the window starts with, the move to
+// a monitor of another DPI as the system announces it (WM_GETDPISCALEDSIZE, then WM_DPICHANGED),
+// the fallbacks for systems without per-window DPI, and the focus across a switch to another
+// window.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,14 +70,25 @@ void ExpectLayoutAt(HWND window, int dpi) {
   }
 }
 
-class MainWindowDpi : public ::testing::Test {
+class PanelWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Open(int showCommand) {
     system_.BoardPresent = false;
-    ASSERT_TRUE(window_.Open(form_, SW_HIDE, 0));
+    ASSERT_TRUE(window_.Open(form_, showCommand, 0));
     handle_ = window_.Handle();
     ASSERT_NE(handle_, nullptr);
   }
+
+  testing::FakeDeviceSystem system_;
+  MainWindow window_{GetModuleHandleW(nullptr)};
+  UsbDevice device_{system_, window_};
+  MainForm form_{window_, device_};
+  HWND handle_ = nullptr;
+};
+
+class MainWindowDpi : public PanelWindow {
+ protected:
+  void SetUp() override { Open(SW_HIDE); }
 
   // What the system does when the window reaches a monitor of another DPI: ask for the size at
   // that DPI, then announce the DPI with a rectangle of that size.
@@ -88,12 +100,6 @@ class MainWindowDpi : public ::testing::Test {
     SendMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
   }
-
-  testing::FakeDeviceSystem system_;
-  MainWindow window_{GetModuleHandleW(nullptr)};
-  UsbDevice device_{system_, window_};
-  MainForm form_{window_, device_};
-  HWND handle_ = nullptr;
 };
 
 TEST_F(MainWindowDpi, OpensWithTheTwipTableAtTheWindowsDpiAndItsClientCornerInPlace) {
@@ -125,6 +131,40 @@ TEST(DpiFallback, WithoutPerWindowFunctionsTheScreensMessageFontIsScaledLikeTheS
     // a pixel.
     EXPECT_LE(std::abs(MessageFontHeight(old, dpi) - MessageFontHeight(current, dpi)), 1)
         << dpi << " dpi";
+  }
+}
+
+// A plain top-level window of this process to switch to.
+class OtherWindow {
+ public:
+  OtherWindow() {
+    window_ = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  ~OtherWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND Get() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+using MainWindowFocus = PanelWindow;
+
+TEST_F(MainWindowFocus, TheControlThatHadTheFocusGetsItBackWhenTheWindowIsActivatedAgain) {
+  Open(SW_SHOW);
+  ASSERT_EQ(GetFocus(), GetDlgItem(handle_, kValueBoxId));
+  OtherWindow other;
+  ASSERT_NE(other.Get(), nullptr);
+  for (int id : {kExitButtonId, kValueBoxId}) {
+    SetFocus(GetDlgItem(handle_, id));
+    SetActiveWindow(other.Get());
+    ASSERT_EQ(GetActiveWindow(), other.Get());
+    SetActiveWindow(handle_);
+    EXPECT_EQ(GetFocus(), GetDlgItem(handle_, id)) << "control " << id;
   }
 }
 
