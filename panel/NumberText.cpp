@@ -25,6 +25,15 @@ class BlankSkippingCursor {
   }
   std::size_t Position() const { return position_; }
   void Rewind(std::size_t position) { position_ = position; }
+  // The digits that stand together from here, up to the next character that is not a digit;
+  // the cursor moves past them (and the blanks after them).
+  std::string_view TakeDigitRun() {
+    const std::size_t start = position_;
+    while (position_ < text_.size() && IsDigit(text_[position_])) ++position_;
+    const std::string_view run = text_.substr(start, position_ - start);
+    SkipBlanks();
+    return run;
+  }
 
  private:
   void SkipBlanks() {
@@ -55,25 +64,26 @@ double LeadingNumber(std::string_view text) {
   long integerDigits = 0;
   long leadingZeros = 0;  // zeros before the first significant digit, across the point
   bool significantSeen = false;
-  auto takeDigit = [&](char digit) {
-    if (digit != '0') significantSeen = true;
-    if (!significantSeen) ++leadingZeros;
-    number += digit;
+  // Digits are taken a run at a time: a long text costs one append per run, not per digit.
+  auto takeDigits = [&](long& count) {
+    while (IsDigit(cursor.Peek())) {
+      const std::string_view run = cursor.TakeDigitRun();
+      if (!significantSeen) {
+        std::size_t zeros = 0;
+        while (zeros < run.size() && run[zeros] == '0') ++zeros;
+        significantSeen = zeros < run.size();
+        leadingZeros += static_cast<long>(zeros);
+      }
+      number += run;
+      count += static_cast<long>(run.size());
+    }
   };
-  while (IsDigit(cursor.Peek())) {
-    takeDigit(cursor.Peek());
-    ++integerDigits;
-    cursor.Advance();
-  }
+  takeDigits(integerDigits);
   long fractionDigits = 0;
   if (cursor.Peek() == '.') {
     cursor.Advance();
     if (IsDigit(cursor.Peek())) number += '.';
-    while (IsDigit(cursor.Peek())) {
-      takeDigit(cursor.Peek());
-      ++fractionDigits;
-      cursor.Advance();
-    }
+    takeDigits(fractionDigits);
   }
   if (integerDigits + fractionDigits == 0) return 0.0;
   if (!significantSeen) return 0.0;
