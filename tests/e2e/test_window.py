@@ -1,9 +1,11 @@
-"""The panel's window: its texts and colour at load without a board, its geometry at two DPIs,
-and the ways it ends."""
+"""The panel's window: its texts and colour at load without a board, its geometry and texts at
+96, 120, 144 and 192 DPI, keyboard navigation, and the ways it ends."""
 
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
-from rig import (EXIT_BUTTON, MILLIAMPERE_LABEL, NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig)
+from rig import (EXIT_BUTTON, MILLIAMPERE_LABEL, NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig,
+                 wait_until)
 
 TWIPS = {  # left, top, width, height
     SERIAL_LABEL: (0, 0, 3495, 585),
@@ -16,6 +18,68 @@ CLIENT_TWIPS = (5295, 4215, 3585, 930)
 
 def pixels(twips, dpi):
     return tuple(round(t * dpi / 1440) for t in twips)
+
+
+def open_rigs(rigs):
+    """Starts each rig and its panel, side by side (each one takes seconds, mostly waiting)."""
+    def open_one(rig):
+        rig.__enter__()
+        rig.start_panel()
+
+    with ThreadPoolExecutor(max_workers=len(rigs)) as pool:
+        failures = [f.exception() for f in [pool.submit(open_one, rig) for rig in rigs]]
+    failures = [failure for failure in failures if failure is not None]
+    if failures:
+        close_rigs(rigs)
+        raise failures[0]
+    return rigs
+
+
+def close_rigs(rigs):
+    for rig in rigs:
+        rig.__exit__(None, None, None)
+
+
+def focused_control(rig):
+    controls = rig.dump()
+    return next((id_ for id_, fields in controls.items()
+                 if id_ != "window" and fields.get("focus") == "1"), None)
+
+
+def ink_box(rig, image):
+    """The bounding box (left, top, right, bottom) of the dark (text) pixels of an image."""
+    rows = rig.gray_pixels(image)
+    dark = [(x, y) for y, row in enumerate(rows) for x, level in enumerate(row) if level < 100]
+    if not dark:
+        return None
+    xs, ys = [x for x, _ in dark], [y for _, y in dark]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def uncovered_rect(controls, control):
+    """A control's rectangle without the part where a control further down overlaps it."""
+    x, y, w, h = controls[control]["rect"]
+    for other, fields in controls.items():
+        if other in ("window", control):
+            continue
+        ox, oy, ow, _ = fields["rect"]
+        if y < oy < y + h and ox < x + w and x < ox + ow:
+            h = oy - y
+    return x, y, w, h
+
+
+def label_ink(rig, shot, controls, control):
+    """The ink box of a label's text within the label's uncovered rectangle, and that rectangle."""
+    left, top = controls["window"]["client"][:2]
+    x, y, w, h = rect = uncovered_rect(controls, control)
+    crop = rig.crop(shot, (left + x, top + y, w, h), rig.workdir / f"label{control}.png")
+    return ink_box(rig, crop), rect
+
+
+def drawn_label(rig, controls, control):
+    """(ink box, rectangle) of a label on a fresh screenshot, or None while no text shows."""
+    box, rect = label_ink(rig, rig.screenshot(), controls, control)
+    return (box, rect) if box is not None else None
 
 
 def black_text(rig, rect):
@@ -50,6 +114,23 @@ class WindowWithoutBoard(unittest.TestCase):
     def test_geometry_at_96_dpi_matches_the_twip_table(self):
         assert_geometry(self, self.rig, 96)
 
+    def test_tab_moves_between_value_box_and_exit_both_ways(self):
+        self.assertEqual(focused_control(self.rig), VALUE_BOX)
+        for keys, focused in [("Tab", EXIT_BUTTON), ("Tab", VALUE_BOX),
+                              ("shift+Tab", EXIT_BUTTON), ("shift+Tab", VALUE_BOX)]:
+            with self.subTest(keys=keys, focused=focused):
+                self.rig.key(keys)
+                self.assertEqual(wait_focus(self.rig, focused), focused)
+
+
+def wait_focus(rig, control, timeout=5):
+    """The focused control once it is control, or whichever has the focus when time is up."""
+    try:
+        return wait_until(lambda: focused_control(rig) == control, timeout,
+                          what=f"focus on {control}") and control
+    except AssertionError:
+        return focused_control(rig)
+
 
 def assert_geometry(test, rig, dpi):
     controls = rig.dump()
@@ -63,27 +144,73 @@ def assert_geometry(test, rig, dpi):
             test.assertLessEqual(abs(got - want), 1, f"control {control}: {rect} at {dpi} dpi")
 
 
-class WindowAtAnotherDpi(unittest.TestCase):
-    def test_geometry_at_144_dpi_matches_the_twip_table(self):
-        with Rig("dpi144", board=False, dpi=144) as rig:
-            rig.start_panel()
-            assert_geometry(self, rig, 144)
+class WindowAtHigherDpis(unittest.TestCase):
+    """One rig per DPI, all started together."""
+    DPIS = (120, 144, 192)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rigs = dict(zip(cls.DPIS, open_rigs([Rig(f"dpi{dpi}", board=False, dpi=dpi)
+                                                  for dpi in cls.DPIS])))
+
+    @classmethod
+    def tearDownClass(cls):
+        close_rigs(cls.rigs.values())
+
+    def test_geometry_matches_the_twip_table(self):
+        for dpi, rig in self.rigs.items():
+            with self.subTest(dpi=dpi):
+                assert_geometry(self, rig, dpi)
+
+    def test_label_texts_grow_with_the_dpi_and_fit_their_labels(self):
+        heights = {}
+        for dpi, rig in self.rigs.items():
+            rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
+            controls = rig.dump()
+            for control in (SERIAL_LABEL, MILLIAMPERE_LABEL):
+                with self.subTest(dpi=dpi, control=control):
+                    box, rect = wait_until(lambda: drawn_label(rig, controls, control), 5,
+                                           what=f"the text of control {control} on screen")
+                    # Clipped text runs into the label's right or bottom edge.
+                    self.assertLess(box[2], rect[2] - 1)
+                    self.assertLess(box[3], rect[3] - 1)
+                    heights[(dpi, control)] = box[3] - box[1] + 1
+        # The readout's digits and letters stand as tall as the DPI says (within rounding).
+        for dpi in self.DPIS[1:]:
+            ratio = heights[(dpi, MILLIAMPERE_LABEL)] / heights[(self.DPIS[0], MILLIAMPERE_LABEL)]
+            with self.subTest(dpi=dpi):
+                self.assertAlmostEqual(ratio, dpi / self.DPIS[0], delta=0.2)
 
 
 class EndingTheProgram(unittest.TestCase):
+    """Each way of ending the program has a panel of its own; the panels start together."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rigs = dict(zip(("escape", "exit", "alt_e"), open_rigs(
+            [Rig(name, board=False) for name in ("escape", "exit", "alt_e")])))
+
+    @classmethod
+    def tearDownClass(cls):
+        close_rigs(cls.rigs.values())
+
     def test_escape_ends_the_program_wherever_the_focus_is(self):
-        with Rig("escape", board=False) as rig:
-            rig.start_panel()
-            rig.key("Tab")  # the focus moves to Exit
-            rig.key("Escape")
-            self.assertEqual(rig.wait_panel_exit(), 0)
+        rig = self.rigs["escape"]
+        rig.key("Tab")  # the focus moves to Exit
+        rig.key("Escape")
+        self.assertEqual(rig.wait_panel_exit(), 0)
 
     def test_exit_button_ends_the_program(self):
-        with Rig("exit", board=False) as rig:
-            rig.start_panel()
-            x, y, w, h = rig.dump()[EXIT_BUTTON]["rect"]
-            rig.click(x + w // 2, y + h // 2)
-            self.assertEqual(rig.wait_panel_exit(), 0)
+        rig = self.rigs["exit"]
+        x, y, w, h = rig.dump()[EXIT_BUTTON]["rect"]
+        rig.click(x + w // 2, y + h // 2)
+        self.assertEqual(rig.wait_panel_exit(), 0)
+
+    def test_alt_e_presses_exit_from_the_value_box(self):
+        rig = self.rigs["alt_e"]
+        self.assertEqual(focused_control(rig), VALUE_BOX)
+        rig.key("alt+e")
+        self.assertEqual(rig.wait_panel_exit(), 0)
 
 
 if __name__ == "__main__":
