@@ -20,10 +20,17 @@ constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 constexpr int kSerialNumberLabelId = 100;
 constexpr int kValueBoxId = 101;
 constexpr int kMilliampereLabelId = 102;
+constexpr int kValueBoxNameId = 103;
 constexpr int kExitButtonId = IDCANCEL;  // the cancel button: Esc presses it
 constexpr UINT_PTR kSerialPollTimerId = 1;
 constexpr UINT_PTR kValueBoxSubclassId = 1;
 constexpr UINT kValueBoxTypingLimit = 4;
+// Posted to the window after the status line changed, to announce it once the handler is done.
+constexpr UINT kAnnounceStatusMessage = WM_APP + 1;
+
+// What screen readers call the value box. They name an edit control after the label just
+// before it in the z-order, which would be the status line: a label of no size stands between.
+constexpr wchar_t kValueBoxName[] = L"DAC value, 0 to 2047";
 
 // The system's message font at a DPI, or null.
 HFONT CreateMessageFont(const DpiFunctions& dpiFunctions, int dpi) {
@@ -121,14 +128,16 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 bool MainWindow::CreateControls() {
   serialNumberLabel_ = CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0,
                                    kSerialNumberLabelId, instance_);
+  valueBoxName_ = CreateChild(window_, L"STATIC", kValueBoxName, SS_LEFT | SS_NOPREFIX, 0,
+                              kValueBoxNameId, instance_);
   valueBox_ = CreateChild(window_, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
                           WS_EX_CLIENTEDGE, kValueBoxId, instance_);
   milliampereLabel_ = CreateChild(window_, L"STATIC", L"0mA", SS_LEFT | SS_NOPREFIX, 0,
                                   kMilliampereLabelId, instance_);
   exitButton_ = CreateChild(window_, L"BUTTON", L"&Exit", BS_PUSHBUTTON | WS_TABSTOP, 0,
                             kExitButtonId, instance_);
-  if (serialNumberLabel_ == nullptr || valueBox_ == nullptr || milliampereLabel_ == nullptr ||
-      exitButton_ == nullptr) {
+  if (serialNumberLabel_ == nullptr || valueBoxName_ == nullptr || valueBox_ == nullptr ||
+      milliampereLabel_ == nullptr || exitButton_ == nullptr) {
     return false;
   }
   milliampereCaption_ = L"0mA";
@@ -243,6 +252,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
       return DefWindowProcW(window_, message, wParam, lParam);
+    case kAnnounceStatusMessage:
+      OnAnnounceStatus();
+      return 0;
     case WM_CLOSE:
       EndProgram();
       return 0;
@@ -355,6 +367,25 @@ void MainWindow::SetSerialNumberCaption(const std::string& caption) {
   if (wide == serialNumberCaption_) return;
   serialNumberCaption_ = std::move(wide);
   SetWindowTextW(serialNumberLabel_, serialNumberCaption_.c_str());
+  ScheduleStatusAnnouncement();
+}
+
+void MainWindow::ScheduleStatusAnnouncement() {
+  if (statusAnnouncementPending_ || window_ == nullptr) return;
+  statusAnnouncementPending_ = PostMessageW(window_, kAnnounceStatusMessage, 0, 0) != FALSE;
+}
+
+void MainWindow::OnAnnounceStatus() {
+  // A handler may set the status line more than once (each poll writes the serial number, then
+  // puts a pending status back): only the text it settled on counts, and only when it differs
+  // from the one announced last.
+  statusAnnouncementPending_ = false;
+  if (ending_ || serialNumberCaption_ == announcedStatus_) return;
+  announcedStatus_ = serialNumberCaption_;
+  // Screen readers read the label's new name; the live-region event asks them to speak it
+  // although the focus is elsewhere.
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, serialNumberLabel_, OBJID_CLIENT, CHILDID_SELF);
+  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, serialNumberLabel_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 std::string MainWindow::SerialNumberTag() const { return serialNumberTag_; }

@@ -87,10 +87,14 @@ class MainWindow final : public FormView {
   // True when the focus was placed and the system must not place it.
   bool OnActivate(WORD state, bool minimized);
   void OnTimer(UINT_PTR timerId);
+  // Screen readers hear of a new status line once the handler that set it is done.
+  void ScheduleStatusAnnouncement();
+  void OnAnnounceStatus();
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   HWND serialNumberLabel_ = nullptr;  // lblSerNum
+  HWND valueBoxName_ = nullptr;       // undrawn: names the value box for screen readers
   HWND valueBox_ = nullptr;           // txtCurrent
   HWND milliampereLabel_ = nullptr;   // lblMv
   HWND exitButton_ = nullptr;         // cmdExit
@@ -104,6 +108,8 @@ class MainWindow final : public FormView {
   std::wstring lastValueText_;
   std::string serialNumberTag_;
   std::wstring serialNumberCaption_;
+  std::wstring announcedStatus_;  // the status line as screen readers last heard of it
+  bool statusAnnouncementPending_ = false;
   std::wstring milliampereCaption_;
   bool ending_ = false;
 };

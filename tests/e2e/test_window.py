@@ -1,6 +1,8 @@
-"""The panel's window: its texts and colour at load without a board, its geometry and texts at
-96, 120, 144 and 192 DPI, keyboard navigation, and the ways it ends."""
+"""The panel's window: its texts and colour at load without a board, what screen readers read of
+it, its geometry and texts at 96, 120, 144 and 192 DPI, keyboard navigation, and the ways it
+ends."""
 
+import re
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -114,6 +116,19 @@ class WindowWithoutBoard(unittest.TestCase):
     def test_geometry_at_96_dpi_matches_the_twip_table(self):
         assert_geometry(self, self.rig, 96)
 
+    def test_screen_readers_name_the_value_box_and_read_the_readout_and_status_line(self):
+        self.rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
+        cases = [
+            (VALUE_BOX, "DAC value, 0 to 2047", "0"),
+            (MILLIAMPERE_LABEL, "0mA", ""),
+            (SERIAL_LABEL, NO_CONTROLLER, ""),
+            (EXIT_BUTTON, "Exit", ""),
+        ]
+        for control, name, value in cases:
+            with self.subTest(control=control):
+                read = accessible(self.rig, control)
+                self.assertEqual((read["name"], read["value"]), (name, value))
+
     def test_tab_moves_between_value_box_and_exit_both_ways(self):
         self.assertEqual(focused_control(self.rig), VALUE_BOX)
         for keys, focused in [("Tab", EXIT_BUTTON), ("Tab", VALUE_BOX),
@@ -121,6 +136,13 @@ class WindowWithoutBoard(unittest.TestCase):
             with self.subTest(keys=keys, focused=focused):
                 self.rig.key(keys)
                 self.assertEqual(wait_focus(self.rig, focused), focused)
+
+
+def accessible(rig, control):
+    """What a screen reader reads of a control: {'name': ..., 'value': ..., 'role': ...}."""
+    line = rig.probe("access", str(control)).strip()
+    return {key: re.sub(r"\\(.)", r"\1", quoted) if quoted else bare
+            for key, quoted, bare in re.findall(r'(\w+)=(?:"((?:[^"\\]|\\.)*)"|(\S+))', line)}
 
 
 def wait_focus(rig, control, timeout=5):

@@ -1,12 +1,15 @@
 // The panel's window in this process under Wine: the layout the window starts with, the move to
 // a monitor of another DPI as the system announces it (WM_GETDPISCALEDSIZE, then WM_DPICHANGED),
-// the fallbacks for systems without per-window DPI, and the focus across a switch to another
-// window.
+// the fallbacks for systems without per-window DPI, the focus across a switch to another
+// window, and what screen readers hear of the status line.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "device/UsbDevice.h"
 #include "panel/Layout.h"
@@ -165,6 +168,81 @@ TEST_F(MainWindowFocus, TheControlThatHadTheFocusGetsItBackWhenTheWindowIsActiva
     ASSERT_EQ(GetActiveWindow(), other.Get());
     SetActiveWindow(handle_);
     EXPECT_EQ(GetFocus(), GetDlgItem(handle_, id)) << "control " << id;
+  }
+}
+
+// Records the live-region events of this process's windows. The hook's callback has no context
+// of its own: it hands each event on as a message to this thread, where Take collects it.
+class LiveRegionEvents {
+ public:
+  LiveRegionEvents()
+      : hook_(SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED,
+                              nullptr, &LiveRegionEvents::OnEvent, GetCurrentProcessId(), 0,
+                              WINEVENT_OUTOFCONTEXT)) {}
+  ~LiveRegionEvents() {
+    if (hook_ != nullptr) UnhookWinEvent(hook_);
+  }
+  LiveRegionEvents(const LiveRegionEvents&) = delete;
+  LiveRegionEvents& operator=(const LiveRegionEvents&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+
+  // The windows that raised an event since the last call. Everything posted before the call
+  // is handled first, and whatever that handling posts in turn.
+  std::vector<HWND> Take() {
+    for (int round = 0; round < 2; ++round) {
+      PostThreadMessageW(GetCurrentThreadId(), kDrained, 0, 0);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == nullptr && message.message == kDrained) break;
+        if (message.hwnd == nullptr && message.message == kEvent) {
+          seen_.push_back(reinterpret_cast<HWND>(message.lParam));
+          continue;
+        }
+        DispatchMessageW(&message);
+      }
+    }
+    return std::exchange(seen_, {});
+  }
+
+ private:
+  static constexpr UINT kEvent = WM_APP + 100;
+  static constexpr UINT kDrained = WM_APP + 101;
+
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                               DWORD) {
+    if (object == OBJID_CLIENT && child == CHILDID_SELF) {
+      PostThreadMessageW(GetCurrentThreadId(), kEvent, 0, reinterpret_cast<LPARAM>(window));
+    }
+  }
+
+  HWINEVENTHOOK hook_;
+  std::vector<HWND> seen_;
+};
+
+using MainWindowStatusLine = PanelWindow;
+
+TEST_F(MainWindowStatusLine, IsAnnouncedOnceForEachHandlerThatLeftItChanged) {
+  LiveRegionEvents events;
+  ASSERT_TRUE(events.Hooked());
+  Open(SW_HIDE);
+  HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
+  EXPECT_EQ(events.Take(), std::vector<HWND>{label}) << "the status at load";
+
+  struct Case {
+    const char* What;
+    std::vector<std::string> Captions;  // set one after the other by one handler
+    bool Announced;
+  };
+  const Case cases[] = {
+      {"a new serial number", {"Serial Number: 513"}, true},
+      {"the same text again", {"Serial Number: 513"}, false},
+      {"a poll that puts the status back", {"Serial Number: 0", "Serial Number: 513"}, false},
+      {"a poll that ends on a new status", {"Serial Number: 0", kNoControllerText}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& caption : c.Captions) window_.SetSerialNumberCaption(caption);
+    const std::vector<HWND> expected = c.Announced ? std::vector<HWND>{label} : std::vector<HWND>{};
+    EXPECT_EQ(events.Take(), expected) << c.What;
   }
 }
 

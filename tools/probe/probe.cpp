@@ -8,8 +8,11 @@
 //   probe wait-text ID TEXT [timeout_ms]     until that control's text is TEXT
 //   probe alive [timeout_ms]                 the window answers a message in time
 //   probe windows                            the panel process's visible top-level windows
+//   probe access ID                          what screen readers read of a control: its
+//                                            accessible name, value and role
 //
 // Exit codes: 0 done, 1 not met in time (or no window), 2 bad arguments.
+#include <oleacc.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -87,7 +90,8 @@ bool WaitFor(DWORD timeoutMs, Condition condition) {
 
 int Wait(DWORD timeoutMs) {
   HWND panel = nullptr;
-  if (!WaitFor(timeoutMs, [&] { return (panel = FindPanel()) != nullptr && IsWindowVisible(panel); })) {
+  if (!WaitFor(timeoutMs,
+               [&] { return (panel = FindPanel()) != nullptr && IsWindowVisible(panel); })) {
     std::fprintf(stderr, "probe: no visible panel window\n");
     return 1;
   }
@@ -204,10 +208,83 @@ int Windows() {
   return 0;
 }
 
+// Owners for what the accessibility calls hand out.
+class ComScope {
+ public:
+  ComScope() : initialized_(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~ComScope() {
+    if (initialized_) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool initialized_;
+};
+
+class UniqueAccessible {
+ public:
+  UniqueAccessible() = default;
+  ~UniqueAccessible() {
+    if (object_ != nullptr) object_->Release();
+  }
+  UniqueAccessible(const UniqueAccessible&) = delete;
+  UniqueAccessible& operator=(const UniqueAccessible&) = delete;
+  void** Out() { return reinterpret_cast<void**>(&object_); }
+  IAccessible* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  IAccessible* object_ = nullptr;
+};
+
+class UniqueBstr {
+ public:
+  UniqueBstr() = default;
+  ~UniqueBstr() { SysFreeString(text_); }
+  UniqueBstr(const UniqueBstr&) = delete;
+  UniqueBstr& operator=(const UniqueBstr&) = delete;
+  BSTR* Out() { return &text_; }
+  std::wstring Text() const { return text_ != nullptr ? std::wstring(text_) : std::wstring(); }
+
+ private:
+  BSTR text_ = nullptr;
+};
+
+int Access(const char* id) {
+  HWND control = Control(id);
+  if (control == nullptr) {
+    std::fprintf(stderr, "probe: no control %s\n", id);
+    return 1;
+  }
+  ComScope com;
+  // The object a screen reader gets: the window's own, or the system's standard one for its class.
+  UniqueAccessible object;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible), object.Out())) ||
+      !object) {
+    std::fprintf(stderr, "probe: control %s has no accessible object\n", id);
+    return 1;
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  UniqueBstr name;
+  UniqueBstr value;
+  object->get_accName(self, name.Out());
+  object->get_accValue(self, value.Out());
+  VARIANT role{};
+  const long roleNumber =
+      SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4 ? role.lVal : 0;
+  std::printf("name=%s value=%s role=%ld\n", Quoted(name.Text()).c_str(),
+              Quoted(value.Text()).c_str(), roleNumber);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
-               " | alive [timeout_ms] | windows\n");
+               " | alive [timeout_ms] | windows | access ID\n");
   return 2;
 }
 
@@ -224,5 +301,6 @@ int main(int argc, char** argv) {
   }
   if (command == "alive") return Alive(TimeoutArg(argc, argv, 2, 2000));
   if (command == "windows" && argc == 2) return Windows();
+  if (command == "access" && argc == 3) return Access(argv[2]);
   return Usage();
 }
