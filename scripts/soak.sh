@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# A long run of the panel against the stand-in board with random unplugs and typing; prints the
+# panel's resource use at the start and at the end.  scripts/soak.sh [SECONDS=3600] [SEED=1]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$(nproc)"
+tests/e2e/make-template.sh build/windows/e2e/template build/windows/standin/driver/quorbel_standin.sys
+exec python3 tests/e2e/soak.py "$@"
