@@ -23,7 +23,6 @@ constexpr int kMilliampereLabelId = 102;
 constexpr int kValueBoxNameId = 103;
 constexpr int kExitButtonId = IDCANCEL;  // the cancel button: Esc presses it
 constexpr UINT_PTR kSerialPollTimerId = 1;
-constexpr UINT_PTR kValueBoxSubclassId = 1;
 constexpr UINT kValueBoxTypingLimit = 4;
 // Posted to the window after the status line changed, to announce it once the handler is done.
 constexpr UINT kAnnounceStatusMessage = WM_APP + 1;
@@ -144,8 +143,12 @@ bool MainWindow::CreateControls() {
 
   // The operator types at most four characters; texts the program sets are not cut.
   SendMessageW(valueBox_, EM_SETLIMITTEXT, kValueBoxTypingLimit, 0);
-  SetWindowSubclass(valueBox_, &MainWindow::ValueBoxProc, kValueBoxSubclassId,
-                    reinterpret_cast<DWORD_PTR>(this));
+  // Our procedure goes in front of the box's own directly, not through the common controls'
+  // subclass chain: that chain looks up a window property for every message at every link, and
+  // Wine answers each lookup from its server (some 80 us a message here).
+  SetWindowLongPtrW(valueBox_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  valueBoxDefaultProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      valueBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::ValueBoxProc)));
 
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
@@ -154,7 +157,7 @@ bool MainWindow::CreateControls() {
     static const std::wstring tooltipText = WideFromUtf8(kValueBoxTooltip);
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.uFlags = TTF_IDISHWND;  // the box's mouse messages are relayed by ValueBoxProc
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(valueBox_);
     tool.lpszText = const_cast<wchar_t*>(tooltipText.c_str());
@@ -267,13 +270,26 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT CALLBACK MainWindow::ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR /*subclassId*/, DWORD_PTR self) {
-  return reinterpret_cast<MainWindow*>(self)->HandleValueBoxMessage(box, message, wParam, lParam);
+LRESULT CALLBACK MainWindow::ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(box, GWLP_USERDATA));
+  return self->HandleValueBoxMessage(box, message, wParam, lParam);
 }
 
 LRESULT MainWindow::HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      // The tooltip learns of the pointer from these, as a tooltip subclassing the box would.
+      if (tooltip_ != nullptr) {
+        MSG relayed{box, message, wParam, lParam, 0, {}};
+        SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      }
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       // The handler runs before the key acts on the text, then the box handles the key as usual.
@@ -286,16 +302,17 @@ LRESULT MainWindow::HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam,
       // Enter is a key like any other here: keep it from the dialog navigation.
       if (lParam != 0 && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
           reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN) {
-        return DLGC_WANTMESSAGE | DefSubclassProc(box, message, wParam, lParam);
+        return DLGC_WANTMESSAGE |
+               CallWindowProcW(valueBoxDefaultProc_, box, message, wParam, lParam);
       }
       break;
     case WM_NCDESTROY:
-      RemoveWindowSubclass(box, &MainWindow::ValueBoxProc, kValueBoxSubclassId);
+      SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(valueBoxDefaultProc_));
       break;
     default:
       break;
   }
-  return DefSubclassProc(box, message, wParam, lParam);
+  return CallWindowProcW(valueBoxDefaultProc_, box, message, wParam, lParam);
 }
 
 void MainWindow::OnCommand(int controlId, int notification) {

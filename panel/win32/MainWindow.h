@@ -67,8 +67,7 @@ class MainWindow final : public FormView {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR subclassId, DWORD_PTR self);
+  static LRESULT CALLBACK ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -99,6 +98,7 @@ class MainWindow final : public FormView {
   HWND milliampereLabel_ = nullptr;   // lblMv
   HWND exitButton_ = nullptr;         // cmdExit
   HWND tooltip_ = nullptr;
+  WNDPROC valueBoxDefaultProc_ = nullptr;  // the edit control's own procedure, behind ours
   HWND focusToRestore_ = nullptr;  // the control that had the focus when the window was left
   DpiFunctions dpiFunctions_;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the DPI the window is laid out at
