@@ -1,10 +1,17 @@
 // The baseline for startup, key latency and size: the least a Win32 program needs to show the
 // panel's controls and drive the board. One window with the same controls and font; the load
-// write goes out from WM_CREATE, and each Up or Down key sends its DAC write straight from
-// WM_KEYDOWN of the window, which keeps the focus itself. No event layer, no texts kept.
+// write goes out from WM_CREATE, and every key on the value box sends its DAC write straight
+// from the box's WM_KEYDOWN. No event layer, no texts kept.
+//
+//   quorbel_baseline [--set-text]
+//
+// With --set-text, Up and Down first put the new value into the box (text and caret), as the
+// panel's step does before its write: the platform's cost of that update, and nothing else.
 #include <windows.h>
 
 #include <commctrl.h>
+
+#include <cwchar>
 
 #include "bench/RawBoard.h"
 #include "panel/Layout.h"
@@ -18,8 +25,28 @@ constexpr int kDpi = USER_DEFAULT_SCREEN_DPI;
 
 struct BaselineState {
   unsigned value = 0;
+  bool setText = false;
   HFONT font = nullptr;
+  HWND valueBox = nullptr;
+  WNDPROC valueBoxProc = nullptr;
 };
+
+LRESULT CALLBACK ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<BaselineState*>(GetWindowLongPtrW(box, GWLP_USERDATA));
+  if (message == WM_KEYDOWN) {
+    if (wParam == VK_UP && state->value < 2047) ++state->value;
+    if (wParam == VK_DOWN && state->value > 0) --state->value;
+    if (state->setText && (wParam == VK_UP || wParam == VK_DOWN)) {
+      wchar_t text[8];
+      wsprintfW(text, L"%u", state->value);
+      SetWindowTextW(box, text);
+      const LRESULT length = GetWindowTextLengthW(box);
+      SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(length), length);
+    }
+    quorbel::bench::WriteDac(state->value);
+  }
+  return CallWindowProcW(state->valueBoxProc, box, message, wParam, lParam);
+}
 
 HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
            quorbel::TwipRect twips) {
@@ -43,6 +70,10 @@ void CreateControls(HWND window, BaselineState& state) {
   for (HWND control : controls) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
   }
+  state.valueBox = controls[1];
+  SetWindowLongPtrW(state.valueBox, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+  state.valueBoxProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(state.valueBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ValueBoxProc)));
   HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                  nullptr, nullptr);
@@ -64,11 +95,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       CreateControls(window, *state);
       quorbel::bench::WriteDac(state->value);
       return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_UP && state->value < 2047) ++state->value;
-      if (wParam == VK_DOWN && state->value > 0) --state->value;
-      quorbel::bench::WriteDac(state->value);
-      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -79,7 +105,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&commonControls);
 
@@ -96,13 +122,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
              quorbel::TwipsToPixels(quorbel::kClientHeightTwips, kDpi)};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   BaselineState state;
+  state.setText = commandLine != nullptr && std::wcsstr(commandLine, L"--set-text") != nullptr;
   HWND window = CreateWindowExW(0, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, instance, &state);
   if (window == nullptr) return 1;
   ShowWindow(window, showCommand);
   UpdateWindow(window);
-  SetFocus(window);
+  SetFocus(state.valueBox);
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -14,6 +14,8 @@ packages=(
   libasan8 libubsan1 libclang-rt-14-dev
   # running the Windows program here
   wine wine64 xvfb xauth x11-utils xdotool imagemagick procps
+  # bench/xevents.py sends keys and watches windows through Xlib and XTest directly
+  libx11-6 libxtst6
 )
 
 missing=()

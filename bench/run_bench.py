@@ -1,0 +1,575 @@
+#!/usr/bin/env python3
+"""Runs every benchmark against its baseline, in the same run on the same machine, and prints one
+table: benchmark, ours, baseline, ratio, target.
+
+The Windows-side measurements run in one end-to-end rig (tests/e2e/rig.py): a private Wine prefix
+with the stand-in board, a private X display. Times from different sides are put on one clock:
+the host's CLOCK_MONOTONIC_RAW, which Wine's performance counter reads in user mode and in the
+driver alike (checked at the start of every run, see check_clocks).
+
+bench/run.sh builds what this needs and calls it; see --help for the parameters.
+"""
+
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE_DIR = HERE.parent
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
+
+import rig as e2e  # noqa: E402  (the path above)
+import xevents  # noqa: E402
+
+BUILD_DIR = e2e.BUILD_DIR
+PANEL_EXE = BUILD_DIR / "app" / "quorbel.exe"
+BENCH_EXE = BUILD_DIR / "bench" / "quorbel_bench.exe"
+BASELINE_EXE = BUILD_DIR / "bench" / "quorbel_baseline.exe"
+TICK_EXE = BUILD_DIR / "bench" / "tick_bench.exe"
+BENCHTOOL_EXE = BUILD_DIR / "bench" / "benchtool.exe"
+NATIVE_BENCH = Path(os.environ.get(
+    "QUORBEL_NATIVE_BENCH", SOURCE_DIR / "build" / "bench-native" / "bench" / "native" /
+    "quorbel_native_bench"))
+STRIP = os.environ.get("QUORBEL_STRIP", "x86_64-w64-mingw32-strip")
+
+PANEL_CLASS = "QuorbelPanelWindow"
+PANEL_TITLE = "^Quorbel$"
+BASELINE_TITLE = "^Quorbel baseline$"
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def log(message):
+    print(f"bench: {message}", file=sys.stderr, flush=True)
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    index = min(len(ordered) - 1, max(0, round(fraction * (len(ordered) - 1))))
+    return ordered[index]
+
+
+class Row:
+    """One line of the table. ratio is ours / baseline unless the row says otherwise."""
+
+    def __init__(self, name, ours, baseline, ratio, target, met, unit=""):
+        self.name, self.ours, self.baseline = name, ours, baseline
+        self.ratio, self.target, self.met, self.unit = ratio, target, met, unit
+
+
+def figure(value, unit):
+    if isinstance(value, str):
+        return value
+    if unit == "":
+        return f"{value:,.0f}"
+    if unit == "B":
+        return f"{value:,.0f} B"
+    if abs(value) >= 100:
+        return f"{value:.0f} {unit}".strip()
+    if abs(value) >= 10:
+        return f"{value:.1f} {unit}".strip()
+    return f"{value:.2f} {unit}".strip()
+
+
+def print_table(rows, parameters):
+    header = ("benchmark", "ours", "baseline", "ratio", "target")
+    lines = [header, tuple("---" for _ in header)]
+    for row in rows:
+        ratio = row.ratio if isinstance(row.ratio, str) else f"{row.ratio:.2f}"
+        target = row.target + ("" if row.met is None else (" met" if row.met else " MISSED"))
+        lines.append((row.name, figure(row.ours, row.unit), figure(row.baseline, row.unit), ratio,
+                      target))
+    widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
+    print(f"Measured {time.strftime('%Y-%m-%d')} on {os.cpu_count()} cores; {parameters}")
+    print()
+    for line in lines:
+        cells = [cell.ljust(widths[i]) if line[0] != "---" else "-" * widths[i]
+                 for i, cell in enumerate(line)]
+        print("| " + " | ".join(cells) + " |")
+
+
+# --- programs in the rig ----------------------------------------------------------------------
+
+class Program:
+    """A Windows program started in the rig with `wine`; the Linux process is the Windows one."""
+
+    def __init__(self, rig, exe, args=()):
+        self.output = open(rig.workdir / f"{Path(exe).stem}.log", "a")
+        self.started_us = xevents.now_us()
+        self.process = subprocess.Popen(["wine", str(exe)] + [str(a) for a in args],
+                                        env=rig.env(), stdin=subprocess.DEVNULL,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        self.output.close()
+
+
+def x_window(rig, title, timeout=20):
+    def find():
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                                env=rig.env(), capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+    return e2e.wait_until(find, timeout, what=f"window {title}")
+
+
+def board_log(rig):
+    """The board's log as (driver time in µs, [8 bytes], outcome) per packet."""
+    entries = []
+    for line in rig.boardctl("log", "-t").splitlines():
+        parts = line.split()
+        if len(parts) >= 9:
+            entries.append((int(parts[0]), [int(b, 16) for b in parts[1:9]], " ".join(parts[9:])))
+    return entries
+
+
+def settle_board(rig):
+    """Waits until the board has no handle open (closes are queued), then empties the log."""
+    rig.wait_handles(0, timeout=10)
+    rig.clear_log()
+
+
+# --- clocks ------------------------------------------------------------------------------------
+
+def check_clocks(rig, samples):
+    """The performance counter (user mode) against CLOCK_MONOTONIC_RAW here, and the driver's
+    packet times against the performance counter around each transfer. Returns the offset to
+    add to a driver time to get a host time, and a line that says what was found."""
+    with tempfile.TemporaryFile("w+") as err:
+        process = subprocess.Popen(["wine", str(BENCHTOOL_EXE), "clock", str(samples)],
+                                   env=rig.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=err, text=True)
+        differences = []
+        for line in process.stdout:
+            seen = xevents.now_us()
+            if line.startswith("frequency"):
+                continue
+            differences.append(seen - int(line))
+        process.wait(60)
+    # Each difference is the pipe's delay plus the clocks' offset; the smallest is the tightest.
+    qpc_offset = min(differences)
+
+    result = rig.wine_cmd([BENCHTOOL_EXE, "driver-clock", str(samples)])
+    inside = 0
+    driver_minus_qpc = []
+    for line in result.stdout.split("\n"):
+        parts = line.split()
+        if len(parts) != 3:
+            continue
+        before, driver, after = (int(p) for p in parts)
+        inside += before <= driver <= after
+        driver_minus_qpc.append(driver - (before + after) / 2)
+    total = len(driver_minus_qpc)
+    # Offsets under a millisecond are the pipe's delay, not a second clock.
+    same_clock = qpc_offset < 1000 and inside == total
+    offset = 0.0 if same_clock else qpc_offset - median(driver_minus_qpc)
+    note = (f"clocks: host - QPC = {qpc_offset:.0f} us at least (pipe delay included); "
+            f"driver time inside the transfer's QPC bracket {inside}/{total}; "
+            + ("one clock, no correction" if same_clock else f"correction {offset:.0f} us"))
+    return offset, note
+
+
+# --- startup -----------------------------------------------------------------------------------
+
+def startup_once(rig, display, exe):
+    settle_board(rig)
+    display.watch_maps()
+    program = Program(rig, exe)
+    try:
+        mapped = display.next_map(30)
+        if mapped is None:
+            raise e2e.RigError(f"{exe.name}: no window mapped")
+        rig.wait_packets(3)
+        third = board_log(rig)[2][0] + rig.clock_offset
+        return (max(mapped, third) - program.started_us) / 1000.0
+    finally:
+        program.stop()
+
+
+def measure_startup(rig, display, runs):
+    programs = {"ours": PANEL_EXE, "baseline": BASELINE_EXE}
+    times = {"ours": [], "baseline": []}
+    for run in range(runs + 1):  # the first round warms the page cache and is left out
+        order = list(programs) if run % 2 == 0 else list(reversed(programs))
+        for side in order:
+            elapsed = startup_once(rig, display, programs[side])
+            if run > 0:
+                times[side].append(elapsed)
+    ours, baseline = median(times["ours"]), median(times["baseline"])
+    detail = {side: [round(t, 1) for t in values] for side, values in times.items()}
+    return [Row(f"Startup to window + load write (median of {runs})", ours, baseline,
+                ours / baseline, "<= 1.2", ours / baseline <= 1.2, "ms")], detail
+
+
+# --- key to packets ----------------------------------------------------------------------------
+
+# Keys on the value box, in the two ways the panel handles them. A typed key's write goes out
+# from its key-down, before the character reaches the text; a step (Up, Down) first puts the new
+# value into the box, then writes it.
+KEY_KINDS = {"typed": ("1", "BackSpace"), "step": ("Up", "Down")}
+
+
+def key_block(rig, display, exe, args, title, keys, rng):
+    """Latencies (ms) from each key press sent to the third packet of the write it caused."""
+    settle_board(rig)
+    program = Program(rig, exe, args)
+    try:
+        window = x_window(rig, title)
+        rig.xdotool("windowfocus", "--sync", window)
+        time.sleep(0.5)
+        settle_board(rig)
+        sent = []
+        for i in range(keys):
+            sent.append(display.key(rng.key_names[i % 2]))
+            time.sleep(rng.uniform(0.020, 0.030))
+        rig.wait_packets(3 * keys)
+        entries = board_log(rig)
+    finally:
+        program.stop()
+    latencies = []
+    # Each write's three packets belong to the newest key sent before its first packet.
+    for first in range(0, len(entries) - 2, 3):
+        start = entries[first][0] + rig.clock_offset
+        third = entries[first + 2][0] + rig.clock_offset
+        earlier = [t for t in sent if t <= start]
+        if earlier:
+            latencies.append((third - earlier[-1]) / 1000.0)
+    if len(latencies) != keys:
+        raise e2e.RigError(f"{exe.name}: {keys} keys sent, {len(latencies)} writes matched")
+    return latencies
+
+
+def measure_keys(rig, display, keys, blocks, seed):
+    rng = random.Random(seed)
+    sides = {"ours": (BENCH_EXE, ["--poll-ms", "0"], PANEL_TITLE),
+             "baseline": (BASELINE_EXE, [], BASELINE_TITLE),
+             "baseline_set_text": (BASELINE_EXE, ["--set-text"], BASELINE_TITLE)}
+    runs = {"typed": ("ours", "baseline"), "step": ("ours", "baseline", "baseline_set_text")}
+    latencies = {}
+    per_block = max(1, keys // blocks)
+    for kind, names in runs.items():
+        rng.key_names = KEY_KINDS[kind]
+        for block in range(blocks):
+            order = list(names) if block % 2 == 0 else list(reversed(names))
+            for side in order:
+                exe, args, title = sides[side]
+                latencies.setdefault((kind, side), []).extend(
+                    key_block(rig, display, exe, args, title, per_block, rng))
+    rows = []
+    labels = {"typed": "typed (1, BackSpace)", "step": "step (Up, Down)"}
+    for kind, names in runs.items():
+        ours = latencies[(kind, "ours")]
+        for baseline_side in names[1:]:
+            baseline = latencies[(kind, baseline_side)]
+            against = "" if baseline_side == "baseline" else ", vs baseline that sets the text too"
+            for label, fraction in (("median", 0.5), ("p99", 0.99)):
+                o, b = percentile(ours, fraction), percentile(baseline, fraction)
+                rows.append(Row(f"Key to third packet, {labels[kind]}, {label} of {len(ours)}"
+                                f"{against}", o, b, o / b, "<= 1.3", o / b <= 1.3, "ms"))
+    detail = {f"{kind}/{side}": {"min": min(v), "median": median(v), "p90": percentile(v, 0.9),
+                                 "p99": percentile(v, 0.99), "max": max(v)}
+              for (kind, side), v in latencies.items()}
+    return rows, detail
+
+
+# --- one poll tick -----------------------------------------------------------------------------
+
+def tick_samples(rig, ticks):
+    result = rig.wine_cmd([TICK_EXE, str(ticks), "2"], timeout=300)
+    samples = {"ours": [], "baseline": []}
+    for line in result.stdout.split("\n"):
+        parts = line.split()
+        if len(parts) == 2 and parts[0] in samples:
+            samples[parts[0]].append(float(parts[1]))
+    return samples
+
+
+def measure_tick(rig, ticks):
+    rows, detail = [], {}
+    for state in ("present", "unplugged"):
+        settle_board(rig)
+        if state == "unplugged":
+            rig.boardctl("unplug")
+        try:
+            samples = tick_samples(rig, ticks)
+        finally:
+            if state == "unplugged":
+                rig.boardctl("plug")
+        ours, baseline = median(samples["ours"]), median(samples["baseline"])
+        rows.append(Row(f"Poll tick, board {state} (median of {ticks})", ours / 1000.0,
+                        baseline / 1000.0, ours / baseline, "<= 1.2", ours / baseline <= 1.2,
+                        "ms"))
+        detail[state] = {side: {"median_us": median(v), "p90_us": percentile(v, 0.9),
+                                "p99_us": percentile(v, 0.99)} for side, v in samples.items()}
+    return rows, detail
+
+
+# --- idle CPU ----------------------------------------------------------------------------------
+
+def cpu_seconds(pid):
+    """utime + stime of a Linux process (the Windows process under Wine), in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def prefix_processes(prefix):
+    """The rig's wine server and the winedevice that hosts the stand-in board."""
+    server, board_host = [], []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            name = (entry / "comm").read_text().strip()
+            if name.startswith("wineserver"):
+                environ = (entry / "environ").read_bytes().split(b"\0")
+                if f"WINEPREFIX={prefix}".encode() in environ:
+                    server.append(int(entry.name))
+            elif name.startswith("winedevice"):
+                if str(prefix) in (entry / "maps").read_text() and \
+                        "quorbel_standin.sys" in (entry / "maps").read_text():
+                    board_host.append(int(entry.name))
+        except OSError:
+            continue
+    return server, board_host
+
+
+def idle_cpu(rig, poll_ms, seconds):
+    settle_board(rig)
+    program = Program(rig, BENCH_EXE, ["--poll-ms", poll_ms])
+    try:
+        x_window(rig, PANEL_TITLE)
+        time.sleep(2.0)  # the start's own threads settle
+        server, board_host = prefix_processes(rig.prefix)
+        others = server + board_host
+
+        def sample():
+            return (cpu_seconds(program.pid), sum(cpu_seconds(p) for p in others),
+                    time.monotonic())
+        panel0, others0, wall0 = sample()
+        time.sleep(seconds)
+        panel1, others1, wall1 = sample()
+    finally:
+        program.stop()
+    wall = wall1 - wall0
+    return 100.0 * (panel1 - panel0) / wall, 100.0 * (others1 - others0) / wall, len(others)
+
+
+def measure_idle(rig, seconds):
+    stopped_panel, stopped_others, _ = idle_cpu(rig, 0, seconds)
+    polling_panel, polling_others, found = idle_cpu(rig, 1000, seconds)
+    added = polling_panel - stopped_panel
+    return [
+        Row(f"Idle CPU of the panel over {seconds:g} s, poll on vs stopped", polling_panel,
+            stopped_panel, f"{added:+.3f} %", "<= +0.1 % of a core", added <= 0.1, "%"),
+        Row(f"Idle CPU of wineserver + the board's winedevice ({found} processes)",
+            polling_others, stopped_others, f"{polling_others - stopped_others:+.3f} %",
+            "(reported)", None, "%"),
+    ]
+
+
+# --- memory and objects ------------------------------------------------------------------------
+
+def linux_memory(pid):
+    status = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            status[key] = value.strip()
+    rss_anon = int(status.get("RssAnon", "0 kB").split()[0]) * 1024
+    return rss_anon, len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def resources(rig, pid):
+    result = rig.wine_cmd([BENCHTOOL_EXE, "resources", PANEL_CLASS])
+    values = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+    values = {key: int(value) for key, value in values.items()}
+    values["rss_anon"], values["fds"] = linux_memory(pid)
+    return values
+
+
+def measure_memory(rig, ticks):
+    settle_board(rig)
+    program = Program(rig, BENCH_EXE, ["--poll-ms", "5"])
+    try:
+        x_window(rig, PANEL_TITLE)
+        rig.wait_packets(3 + 4)  # the load write and one clean tick
+        first = resources(rig, program.pid)
+        started = time.monotonic()
+        rig.wait_packets(3 + 4 * ticks, timeout=60 + ticks * 0.05)
+        elapsed = time.monotonic() - started
+        last = resources(rig, program.pid)
+    finally:
+        program.stop()
+    rows = []
+    for key, label, unit in (("private_bytes", "private bytes (GetProcessMemoryInfo)", "B"),
+                             ("rss_anon", "RssAnon (/proc)", "B"),
+                             ("gdi_objects", "GDI objects", ""),
+                             ("user_objects", "USER objects", ""),
+                             ("handles", "handles (GetProcessHandleCount)", ""),
+                             ("fds", "fds (/proc)", "")):
+        before, after = first[key], last[key]
+        grown = after - before
+        if before <= 0 and after <= 0:
+            # Wine 8 answers these for another process with 0 (or not at all).
+            rows.append(Row(f"After {ticks} ticks vs after the first: {label}", "n/a", "n/a",
+                            "Wine reads 0", "flat", None))
+            continue
+        # Flat: not one object more; memory within one 64 KiB allocation granule.
+        met = grown <= (65536 if unit == "B" else 0)
+        ratio = f"{grown:+,d}" + (" B" if unit == "B" else "")
+        rows.append(Row(f"After {ticks} ticks vs after the first: {label}", after, before, ratio,
+                        "flat", met, unit))
+    return rows, {"seconds_for_ticks": round(elapsed, 1), "first": first, "last": last}
+
+
+# --- size --------------------------------------------------------------------------------------
+
+def stripped_size(exe, workdir):
+    copy = Path(workdir) / f"{Path(exe).stem}.stripped.exe"
+    subprocess.run([STRIP, "-o", str(copy), str(exe)], check=True)
+    return copy.stat().st_size
+
+
+def measure_size():
+    with tempfile.TemporaryDirectory() as workdir:
+        ours, baseline = stripped_size(PANEL_EXE, workdir), stripped_size(BASELINE_EXE, workdir)
+    return [Row("Stripped exe size", ours, baseline, ours / baseline, "(reported)", None, "B")]
+
+
+# --- native micro-benchmarks -------------------------------------------------------------------
+
+NATIVE_PAIRS = (("LeadingNumber", "strtod"), ("CanonicalNumberText", "snprintf_15g"),
+                ("MilliampereReadout", "snprintf_1f"))
+
+
+def measure_native(repetitions, min_time):
+    result = subprocess.run(
+        [str(NATIVE_BENCH), f"--benchmark_min_time={min_time}",
+         f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
+         "--benchmark_format=json"], check=True, capture_output=True, text=True)
+    medians = {}
+    for bench in json.loads(result.stdout)["benchmarks"]:
+        if bench.get("aggregate_name", "median") == "median":
+            medians[bench["run_name"]] = bench["real_time"]
+    rows, detail = [], {}
+    for ours_name, baseline_name in NATIVE_PAIRS:
+        for table in ("typical", "worst"):
+            inputs = sorted({name.rsplit("/", 1)[1] for name in medians
+                             if name.startswith(f"{ours_name}/{table}/")}, key=int)
+            ours = sum(medians[f"{ours_name}/{table}/{i}"] for i in inputs)
+            baseline = sum(medians[f"{baseline_name}/{table}/{i}"] for i in inputs)
+            ratios = [medians[f"{ours_name}/{table}/{i}"] / medians[f"{baseline_name}/{table}/{i}"]
+                      for i in inputs]
+            rows.append(Row(f"{ours_name} vs {baseline_name}, {table} table ({len(inputs)} inputs,"
+                            f" sum)", ours, baseline, ours / baseline, "<= 1.0",
+                            ours / baseline <= 1.0, "ns"))
+            detail[f"{ours_name}/{table}"] = {"worst_single_ratio": round(max(ratios), 2),
+                                              "at_input": inputs[ratios.index(max(ratios))]}
+    return rows, detail
+
+
+# --- the run -----------------------------------------------------------------------------------
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--smoke", action="store_true",
+                        help="a short run with small counts: shows that everything works")
+    parser.add_argument("--runs", type=int, help="startup runs per program (default 10, smoke 2)")
+    parser.add_argument("--keys", type=int, help="keys per program (default 600, smoke 40)")
+    parser.add_argument("--ticks", type=int, help="timed ticks per side (default 500, smoke 20)")
+    parser.add_argument("--idle-seconds", type=float,
+                        help="idle measurement per poll setting (default 60, smoke 5)")
+    parser.add_argument("--memory-ticks", type=int,
+                        help="ticks for the memory reading (default 3600, smoke 100)")
+    parser.add_argument("--native-repetitions", type=int, help="default 5, smoke 1")
+    parser.add_argument("--seed", type=int, default=1, help="key spacing jitter")
+    parser.add_argument("--json", type=Path, help="also write every figure here")
+    parser.add_argument("--only", help="comma-separated: native,size,clock,startup,keys,tick,"
+                        "idle,memory")
+    args = parser.parse_args()
+    full = {"runs": 10, "keys": 600, "ticks": 500, "idle_seconds": 60.0, "memory_ticks": 3600,
+            "native_repetitions": 5}
+    smoke = {"runs": 2, "keys": 40, "ticks": 20, "idle_seconds": 5.0, "memory_ticks": 100,
+             "native_repetitions": 1}
+    for key, value in (smoke if args.smoke else full).items():
+        if getattr(args, key) is None:
+            setattr(args, key, value)
+    return args
+
+
+def main():
+    args = parse_args()
+    wanted = set((args.only or "native,size,clock,startup,keys,tick,idle,memory").split(","))
+    rows, detail, notes = [], {}, []
+
+    if "native" in wanted:
+        log("native micro-benchmarks")
+        native_rows, detail["native"] = measure_native(args.native_repetitions,
+                                                       0.02 if args.smoke else 0.2)
+        rows += native_rows
+    if "size" in wanted:
+        rows += measure_size()
+
+    windows = wanted & {"clock", "startup", "keys", "tick", "idle", "memory"}
+    if windows:
+        with e2e.Rig("bench") as rig, xevents.Display(rig.display) as display:
+            rig.clock_offset, clock_note = check_clocks(rig, 200 if not args.smoke else 20)
+            notes.append(clock_note)
+            log(clock_note)
+            if "startup" in wanted:
+                log("startup")
+                startup_rows, detail["startup_ms"] = measure_startup(rig, display, args.runs)
+                rows += startup_rows
+            if "keys" in wanted:
+                log("key to packets")
+                key_rows, detail["keys_ms"] = measure_keys(rig, display, args.keys, 4, args.seed)
+                rows += key_rows
+            if "tick" in wanted:
+                log("poll tick")
+                tick_rows, detail["tick"] = measure_tick(rig, args.ticks)
+                rows += tick_rows
+            if "idle" in wanted:
+                log(f"idle CPU, {args.idle_seconds:g} s per poll setting")
+                rows += measure_idle(rig, args.idle_seconds)
+            if "memory" in wanted:
+                log(f"memory over {args.memory_ticks} ticks")
+                memory_rows, detail["memory"] = measure_memory(rig, args.memory_ticks)
+                rows += memory_rows
+
+    parameters = (f"{'smoke' if args.smoke else 'full'} run: startup {args.runs} runs each, "
+                  f"{args.keys} keys each, {args.ticks} ticks each, idle {args.idle_seconds:g} s "
+                  f"each, memory {args.memory_ticks} ticks, native {args.native_repetitions} reps")
+    print_table(rows, parameters)
+    for note in notes:
+        print(f"\n{note}")
+    if args.json:
+        args.json.write_text(json.dumps({"parameters": parameters, "notes": notes,
+                                         "rows": [vars(r) for r in rows], "detail": detail},
+                                        indent=2, default=str))
+    return 0 if all(r.met is not False for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
