@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "panel/DecimalText.h"
+
 namespace quorbel {
 
 namespace {
@@ -59,7 +61,7 @@ double LeadingNumber(std::string_view text) {
     cursor.Advance();
   }
 
-  // The mantissa's digits, point and exponent in the form from_chars reads, blanks removed.
+  // The mantissa's digits, point and exponent in the form ReadDecimal reads, blanks removed.
   std::string number;
   long integerDigits = 0;
   long leadingZeros = 0;  // zeros before the first significant digit, across the point
@@ -112,16 +114,12 @@ double LeadingNumber(std::string_view text) {
     }
   }
 
-  double magnitude = 0.0;
-  const auto [end, error] =
-      std::from_chars(number.data(), number.data() + number.size(), magnitude);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
+  const DecimalRead read = ReadDecimal(number);
+  double magnitude = read.Value;
+  if (read.OutOfRange) {
     // The first significant digit's decimal place tells overflow from underflow.
     const long decimalPlace = integerDigits - leadingZeros + exponent;
     magnitude = decimalPlace > 0 ? std::numeric_limits<double>::max() : 0.0;
-  } else if (error != std::errc{}) {
-    magnitude = 0.0;
   }
   if (magnitude == 0.0) return 0.0;
   return negative ? -magnitude : magnitude;
@@ -132,17 +130,13 @@ std::string CanonicalNumberText(double value) {
   if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
 
   // Round to 15 significant digits, then take the shortest text that reads back as that number.
-  char buffer[64];
-  auto rounded =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  double value15 = value;
-  const char* end = rounded.ptr;
-  if (std::from_chars(buffer, rounded.ptr, value15).ec == std::errc{}) {
-    end = std::to_chars(buffer, buffer + sizeof buffer, value15, std::chars_format::scientific).ptr;
-  }
-  // Otherwise the rounding went past the largest double; the 15 digits themselves read back as
-  // the largest double, since the reader saturates.
-  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+  const std::string rounded = ScientificText(value, 14);
+  const DecimalRead value15 = ReadDecimal(rounded);
+  // When the rounding went past the largest double, the 15 digits themselves read back as the
+  // largest double, since the reader saturates.
+  const std::string scientificText =
+      value15.OutOfRange ? rounded : ShortestScientificText(value15.Value);
+  const std::string_view scientific(scientificText);
 
   // scientific is "[-]d[.ddd]e(+|-)xx"
   const bool negative = scientific.front() == '-';
@@ -186,10 +180,7 @@ std::string CanonicalNumberText(double value) {
 
 std::string MilliampereReadout(double dacValue) {
   double milliamperes = dacValue / 2047.0 * 100.0;
-  char buffer[400];
-  auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, milliamperes, std::chars_format::fixed, 1);
-  std::string text(buffer, written.ptr);
+  std::string text = FixedText(milliamperes, 1);
   if (text == "-0.0") text = "0.0";
   return text + "mA";
 }

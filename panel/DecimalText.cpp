@@ -1,0 +1,382 @@
+#include "panel/DecimalText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace quorbel {
+
+namespace {
+
+// Exponents are kept within this bound while reading; far beyond any double either way.
+constexpr long long kExponentSaturation = 1'000'000'000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as printf wrote it, taken apart: its sign, its digits without the decimal point
+// (which is the locale's), and the exponent after the "e" when there is one.
+struct PrintedNumber {
+  bool Negative = false;
+  std::string Digits;
+  int Exponent = 0;
+};
+
+PrintedNumber Print(const char* format, int precision, double value) {
+  const int length = std::snprintf(nullptr, 0, format, precision, value);
+  std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, precision, value);
+  text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+
+  PrintedNumber printed;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    printed.Negative = true;
+    ++i;
+  }
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (IsDigit(text[i])) printed.Digits += text[i];
+  }
+  if (i < text.size()) {
+    ++i;
+    const bool negativeExponent = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      printed.Exponent = printed.Exponent * 10 + (text[i] - '0');
+    }
+    if (negativeExponent) printed.Exponent = -printed.Exponent;
+  }
+  return printed;
+}
+
+// The texts std::to_chars writes for infinities and NaN.
+std::string NonFiniteText(double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  return value < 0.0 ? "-inf" : "inf";
+}
+
+// "[-]d[.ddd]e(+|-)xx" from a sign, the significant digits and the decimal exponent.
+std::string ScientificForm(const PrintedNumber& number) {
+  std::string text = number.Negative ? "-" : "";
+  text += number.Digits.empty() ? '0' : number.Digits[0];
+  if (number.Digits.size() > 1) {
+    text += '.';
+    text.append(number.Digits, 1);
+  }
+  text += number.Exponent < 0 ? "e-" : "e+";
+  const int magnitude = number.Exponent < 0 ? -number.Exponent : number.Exponent;
+  if (magnitude < 10) text += '0';
+  text += std::to_string(magnitude);
+  return text;
+}
+
+// The number one unit of its last digit further from zero (step +1) or nearer to it (step -1),
+// with as many digits.
+PrintedNumber NextDigits(PrintedNumber number, int step) {
+  std::string& digits = number.Digits;
+  const char wrapFrom = step > 0 ? '9' : '0';
+  const char wrapTo = step > 0 ? '0' : '9';
+  std::size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == wrapFrom) digits[--i] = wrapTo;
+  if (i > 0) digits[i - 1] = static_cast<char>(digits[i - 1] + step);
+  if (step > 0 && i == 0) {  // 9.99 -> 10.0: one digit more in front, one fewer behind
+    digits.insert(0, 1, '1');
+    digits.pop_back();
+    ++number.Exponent;
+  } else if (step < 0 && digits[0] == '0') {  // 1.00 -> 0.999: the digits all become nines
+    digits.assign(digits.size(), '9');
+    --number.Exponent;
+  }
+  return number;
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+// A number as significant digits times a power of ten.
+struct Decimal {
+  bool Negative = false;
+  std::string Digits;  // no leading zeros; empty for zero
+  long long Exponent = 0;
+};
+
+Decimal TakeApart(std::string_view text) {
+  Decimal decimal;
+  std::size_t i = 0;
+  decimal.Negative = i < text.size() && text[i] == '-';
+  if (decimal.Negative) ++i;
+  auto take = [&decimal](char digit) {
+    if (digit != '0' || !decimal.Digits.empty()) decimal.Digits += digit;
+  };
+  for (; i < text.size() && IsDigit(text[i]); ++i) take(text[i]);
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i) {
+      take(text[i]);
+      --decimal.Exponent;
+    }
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negativeExponent = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    long long written = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      written = std::min(kExponentSaturation, written * 10 + (text[i] - '0'));
+    }
+    decimal.Exponent += negativeExponent ? -written : written;
+  }
+  // Trailing zeros go into the exponent.
+  while (!decimal.Digits.empty() && decimal.Digits.back() == '0') {
+    decimal.Digits.pop_back();
+    ++decimal.Exponent;
+  }
+  return decimal;
+}
+
+// An unsigned integer of any size, for the reader's exact comparisons.
+class BigNumber {
+ public:
+  static BigNumber FromDigits(std::string_view digits) {
+    BigNumber number;
+    for (std::size_t i = 0; i < digits.size(); i += 9) {
+      const std::size_t count = std::min<std::size_t>(9, digits.size() - i);
+      std::uint32_t chunk = 0;
+      std::uint32_t scale = 1;
+      for (std::size_t k = 0; k < count; ++k) {
+        chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i + k] - '0');
+        scale *= 10;
+      }
+      number.MultiplyAdd(scale, chunk);
+    }
+    return number;
+  }
+
+  static BigNumber FromInteger(std::uint64_t value) {
+    BigNumber number;
+    const auto low = static_cast<std::uint32_t>(value);
+    const auto high = static_cast<std::uint32_t>(value >> 32);
+    if (high != 0) {
+      number.words_ = {low, high};
+    } else if (low != 0) {
+      number.words_ = {low};
+    }
+    return number;
+  }
+
+  void MultiplyByPowerOfFive(long long exponent) {
+    constexpr std::uint32_t kFiveToThe13 = 1220703125;
+    for (; exponent >= 13; exponent -= 13) MultiplyAdd(kFiveToThe13, 0);
+    std::uint32_t rest = 1;
+    for (; exponent > 0; --exponent) rest *= 5;
+    MultiplyAdd(rest, 0);
+  }
+
+  void ShiftLeft(long long bits) {
+    if (words_.empty() || bits <= 0) return;
+    const int partBits = static_cast<int>(bits % 32);
+    if (partBits != 0) {
+      std::uint32_t carry = 0;
+      for (std::uint32_t& word : words_) {
+        const std::uint32_t next = word >> (32 - partBits);
+        word = (word << partBits) | carry;
+        carry = next;
+      }
+      if (carry != 0) words_.push_back(carry);
+    }
+    words_.insert(words_.begin(), static_cast<std::size_t>(bits / 32), 0);
+  }
+
+  friend int Compare(const BigNumber& a, const BigNumber& b) {
+    if (a.words_.size() != b.words_.size()) return a.words_.size() < b.words_.size() ? -1 : 1;
+    for (std::size_t i = a.words_.size(); i > 0; --i) {
+      if (a.words_[i - 1] != b.words_[i - 1]) return a.words_[i - 1] < b.words_[i - 1] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
+    std::uint64_t carry = addend;
+    for (std::uint32_t& word : words_) {
+      const std::uint64_t product = static_cast<std::uint64_t>(word) * factor + carry;
+      word = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
+  }
+
+  std::vector<std::uint32_t> words_;  // least significant first, no zero words at the top
+};
+
+// -1, 0 or 1 as digits x 10^exponent lies below, on or above mantissa x 2^twos.
+int CompareWithBinary(const BigNumber& digits, long long exponent, std::uint64_t mantissa,
+                      long long twos) {
+  BigNumber decimal = digits;
+  BigNumber binary = BigNumber::FromInteger(mantissa);
+  // 10^exponent = 5^exponent x 2^exponent: the fives go to one side, the twos are evened out.
+  if (exponent >= 0) {
+    decimal.MultiplyByPowerOfFive(exponent);
+  } else {
+    binary.MultiplyByPowerOfFive(-exponent);
+  }
+  if (exponent >= twos) {
+    decimal.ShiftLeft(exponent - twos);
+  } else {
+    binary.ShiftLeft(twos - exponent);
+  }
+  return Compare(decimal, binary);
+}
+
+// A positive finite double as its integer significand and power of two.
+struct BinaryParts {
+  std::uint64_t Significand;
+  long long Twos;
+  bool NarrowBelow;  // a power of two whose lower neighbour lies half as far as its upper one
+};
+
+BinaryParts PartsOf(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<long long>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) return {fraction, -1074, false};
+  return {fraction | (std::uint64_t{1} << 52), biased - 1075, fraction == 0 && biased > 1};
+}
+
+// Digits kept for the exact comparisons: the midpoints between doubles have fewer significant
+// digits than this, so the digits beyond can only tell whether the number lies above one.
+constexpr std::size_t kComparedDigits = 800;
+
+// The double nearest digits x 10^exponent (digits without leading or trailing zeros), halves to
+// even; infinity beyond the largest double.
+double NearestDouble(std::string digits, long long exponent) {
+  const auto count = static_cast<long long>(digits.size());
+  if (count - 1 + exponent >= 309) return std::numeric_limits<double>::infinity();
+  if (count + exponent <= -324) return 0.0;  // below half the smallest subnormal
+
+  // Few digits and a small power of ten are both exact doubles: one division or
+  // multiplication rounds once, correctly.
+  constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (count <= 15 && exponent >= -22 && exponent <= 22) {
+    std::int64_t integer = 0;
+    for (char digit : digits) integer = integer * 10 + (digit - '0');
+    const auto significand = static_cast<double>(integer);
+    return exponent < 0 ? significand / kExactPowersOfTen[-exponent]
+                        : significand * kExactPowersOfTen[exponent];
+  }
+
+  if (digits.size() > kComparedDigits) {
+    const bool restNonZero = digits.find_first_not_of('0', kComparedDigits) != std::string::npos;
+    exponent += count - static_cast<long long>(kComparedDigits);
+    digits.resize(kComparedDigits);
+    if (restNonZero) {
+      digits += '1';
+      --exponent;
+    }
+  }
+
+  // The C library's strtod comes close (some are off by a unit in the last place); exact
+  // comparisons with the midpoints to the neighbours settle it.
+  const std::string plain = digits + 'e' + std::to_string(exponent);
+  double candidate = std::strtod(plain.c_str(), nullptr);
+  if (std::isinf(candidate)) candidate = std::numeric_limits<double>::max();
+  const BigNumber number = BigNumber::FromDigits(digits);
+  for (;;) {
+    const BinaryParts parts = PartsOf(candidate);
+    const bool odd = (parts.Significand & 1) != 0;
+    const int aboveUpper =
+        CompareWithBinary(number, exponent, 2 * parts.Significand + 1, parts.Twos - 1);
+    if (aboveUpper > 0 || (aboveUpper == 0 && odd)) {
+      if (candidate == std::numeric_limits<double>::max()) {
+        return std::numeric_limits<double>::infinity();
+      }
+      candidate = std::nextafter(candidate, std::numeric_limits<double>::infinity());
+      continue;
+    }
+    if (candidate == 0.0) return candidate;
+    const int belowLower =
+        parts.NarrowBelow
+            ? CompareWithBinary(number, exponent, 4 * parts.Significand - 1, parts.Twos - 2)
+            : CompareWithBinary(number, exponent, 2 * parts.Significand - 1, parts.Twos - 1);
+    if (belowLower < 0 || (belowLower == 0 && odd)) {
+      candidate = std::nextafter(candidate, 0.0);
+      continue;
+    }
+    return candidate;
+  }
+}
+
+}  // namespace
+
+DecimalRead ReadDecimal(std::string_view text) {
+  const Decimal decimal = TakeApart(text);
+  DecimalRead read;
+  if (decimal.Digits.empty()) {
+    read.Value = decimal.Negative ? -0.0 : 0.0;
+    return read;
+  }
+  const double magnitude = NearestDouble(decimal.Digits, decimal.Exponent);
+  read.OutOfRange = std::isinf(magnitude) || magnitude == 0.0;
+  read.Value = decimal.Negative ? -magnitude : magnitude;
+  return read;
+}
+
+std::string ScientificText(double value, int precision) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  return ScientificForm(Print("%.*e", precision, value));
+}
+
+std::string ShortestScientificText(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  // Of the texts of n digits, the ones nearest value lie either side of it: the correctly
+  // rounded one and its neighbour on the other side. The rounded one is taken when it reads
+  // back; the neighbour only when the rounded one does not (near a power of two the doubles
+  // below lie closer together than those above, or the rounded text sits on the edge of what
+  // reads back).
+  auto textThatReadsBack = [value](int precision) -> std::string {
+    const PrintedNumber rounded = Print("%.*e", precision, value);
+    for (const PrintedNumber& candidate :
+         {rounded, NextDigits(rounded, +1), NextDigits(rounded, -1)}) {
+      std::string text = ScientificForm(candidate);
+      if (ReadDecimal(text).Value == value) return text;
+    }
+    return {};
+  };
+  // When some text of n digits reads back, one of n + 1 digits does too (a zero more), so the
+  // shortest length can be searched for by halves. Seventeen digits always read back.
+  int shortEnough = 16;  // precision, one less than the digits
+  std::string shortest = textThatReadsBack(shortEnough);
+  int tooShort = -1;
+  while (shortEnough - tooShort > 1) {
+    const int precision = (tooShort + shortEnough) / 2;
+    std::string text = textThatReadsBack(precision);
+    if (text.empty()) {
+      tooShort = precision;
+    } else {
+      shortEnough = precision;
+      shortest = std::move(text);
+    }
+  }
+  return shortest;
+}
+
+std::string FixedText(double value, int precision) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const PrintedNumber printed = Print("%.*f", precision, value);
+  const std::size_t fraction = static_cast<std::size_t>(precision > 0 ? precision : 0);
+  const std::size_t integer = printed.Digits.size() - fraction;
+  std::string text = printed.Negative ? "-" : "";
+  text.append(printed.Digits, 0, integer);
+  if (fraction > 0) {
+    text += '.';
+    text.append(printed.Digits, integer, fraction);
+  }
+  return text;
+}
+
+}  // namespace quorbel

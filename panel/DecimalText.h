@@ -1,0 +1,37 @@
+// Conversions between doubles and decimal texts, correctly rounded (halves to even), with "."
+// as the decimal point whatever the process's locale: what std::to_chars and std::from_chars
+// give. The standard library's own floating-point conversions bring over 200 KB of tables and
+// code into a static Windows build; these take the C library's printf, which the program carries
+// anyway, for writing, and its strtod plus an exact check against the neighbouring doubles for
+// reading (strtod alone is off by a unit in the last place now and then on some systems).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorbel {
+
+struct DecimalRead {
+  double Value = 0.0;
+  // The magnitude lies beyond the largest double, or is not zero but below the smallest one;
+  // Value is then infinite or zero.
+  bool OutOfRange = false;
+};
+
+// Reads a whole text of the form [-]digits[.digits][(e|E)[+|-]digits], as std::from_chars
+// does with chars_format::general. The text must have that form.
+DecimalRead ReadDecimal(std::string_view text);
+
+// value with precision digits after the point and an exponent of at least two digits, as
+// std::to_chars(..., chars_format::scientific, precision) writes it: "1.50e+00". value is finite.
+std::string ScientificText(double value, int precision);
+
+// The shortest scientific text that reads back as value, as std::to_chars(...,
+// chars_format::scientific) writes it: "1.5e+00". value is finite.
+std::string ShortestScientificText(double value);
+
+// value with precision digits after the point, as std::to_chars(..., chars_format::fixed,
+// precision) writes it: "4.9". value is finite.
+std::string FixedText(double value, int precision);
+
+}  // namespace quorbel

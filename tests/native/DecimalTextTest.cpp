@@ -1,0 +1,223 @@
+// The decimal conversions against std::to_chars and std::from_chars, which they stand in for:
+// the same texts and the same doubles, bit for bit, for hand-picked hard cases and for doubles
+// and texts drawn at random (from fixed seeds). Built natively and for Windows, so both C
+// libraries' printf and strtod are held to the standard library's results.
+#include "panel/DecimalText.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+std::string StandardText(double value, std::chars_format format) {
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+  return std::string(buffer, result.ptr);
+}
+
+std::string StandardText(double value, std::chars_format format, int precision) {
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+  return std::string(buffer, result.ptr);
+}
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Doubles that sit where conversions go wrong: both ends of the range, subnormals, powers of
+// two (whose neighbours below lie closer than those above), ties, and plain panel values.
+std::vector<double> HardDoubles() {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                DBL_MIN,
+                                DBL_TRUE_MIN,
+                                DBL_MIN - DBL_TRUE_MIN,
+                                std::nextafter(DBL_MAX, 0.0),
+                                0.1,
+                                0.3,
+                                2.0 / 3.0,
+                                1e23,
+                                5e-324,
+                                9007199254740993.0,
+                                1000000000000005.0,
+                                0.25,
+                                0.35,
+                                2047.0,
+                                100.0,
+                                4.885197850512946,
+                                1e15,
+                                1e-5,
+                                123456789012345678.0};
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    values.push_back(std::ldexp(1.0, exponent));
+    values.push_back(-std::ldexp(1.0, exponent));
+  }
+  return values;
+}
+
+// Doubles of every kind, from their bits: any sign, exponent and mantissa; NaN and the
+// infinities are left out, the conversions take finite values only.
+std::vector<double> RandomDoubles(std::uint64_t seed, int count) {
+  std::mt19937_64 random(seed);
+  std::vector<double> values;
+  while (static_cast<int>(values.size()) < count) {
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  return values;
+}
+
+TEST(DecimalText, ScientificTextAtAPrecisionIsTheStandardText) {
+  std::vector<double> values = HardDoubles();
+  for (double value : RandomDoubles(1, 20000)) values.push_back(value);
+  for (int precision : {0, 1, 5, 14, 16, 17, 30}) {
+    for (double value : values) {
+      ASSERT_EQ(ScientificText(value, precision),
+                StandardText(value, std::chars_format::scientific, precision))
+          << "precision " << precision << ", bits " << std::hex << Bits(value);
+    }
+  }
+}
+
+TEST(DecimalText, ShortestScientificTextIsTheStandardShortestText) {
+  std::vector<double> values = HardDoubles();
+  for (double value : RandomDoubles(2, 5000)) values.push_back(value);
+  // Numbers rounded to 15 digits first, as the value box's canonical text takes them.
+  for (double value : RandomDoubles(3, 5000)) {
+    values.push_back(ReadDecimal(ScientificText(value, 14)).Value);
+  }
+  for (double value : values) {
+    ASSERT_EQ(ShortestScientificText(value), StandardText(value, std::chars_format::scientific))
+        << "bits " << std::hex << Bits(value);
+  }
+}
+
+TEST(DecimalText, FixedTextIsTheStandardText) {
+  std::vector<double> values = HardDoubles();
+  std::mt19937_64 random(4);
+  std::uniform_real_distribution<double> readouts(-10.0, 110.0);
+  for (int i = 0; i < 20000; ++i) values.push_back(readouts(random));
+  for (double value : RandomDoubles(5, 2000)) values.push_back(value);
+  for (int precision : {0, 1, 3}) {
+    for (double value : values) {
+      ASSERT_EQ(FixedText(value, precision),
+                StandardText(value, std::chars_format::fixed, precision))
+          << "precision " << precision << ", bits " << std::hex << Bits(value);
+    }
+  }
+}
+
+void ExpectReadAsStandard(const std::string& text) {
+  double standard = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), standard);
+  ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
+  const DecimalRead read = ReadDecimal(text);
+  const bool outOfRange = result.ec == std::errc::result_out_of_range;
+  EXPECT_EQ(read.OutOfRange, outOfRange) << text;
+  if (!outOfRange) {
+    EXPECT_EQ(Bits(read.Value), Bits(standard)) << text;
+  }
+}
+
+TEST(DecimalText, ReadDecimalReadsAsTheStandardReader) {
+  const std::vector<std::string> hard = {
+      "0",
+      "-0",
+      "0.000",
+      "2047",
+      "1.5",
+      "0.1",
+      "1e23",
+      "8.98846567431158e307",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",  // rounds down to the largest double
+      "1.797693134862316e308",   // rounds past it
+      "1e309",
+      "2.2250738585072011e-308",
+      "2.4703282292062327e-324",  // half the smallest subnormal: a tie, to zero
+      "2.4703282292062328e-324",  // just above it: the smallest subnormal
+      "1e-400",
+      "9007199254740993",
+      "9007199254740992.9999999999999999999999999999",
+      "0.0000000000000000000000000000000000000000001e43",
+      "12345678901234567890123456789012345678901234567890e-30",
+      "1e1000000000",
+      "1e-1000000000",
+      "1.00000000000000011102230246251565404236316680908203125",  // a tie to even
+      "1.00000000000000011102230246251565404236316680908203126",
+  };
+  for (const std::string& text : hard) ExpectReadAsStandard(text);
+
+  // Texts next to the powers of two, where the doubles below lie closer than those above and
+  // the C libraries' readers slip most.
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    for (int precision : {14, 15, 16, 20}) {
+      const std::string near = ScientificText(std::ldexp(1.0, exponent), precision);
+      const std::size_t mark = near.find('e');
+      for (char last : {'0', '1', '4', '5', '6', '9'}) {
+        std::string text = near;
+        text[mark - 1] = last;
+        ExpectReadAsStandard(text);
+      }
+    }
+  }
+
+  // Texts of the reader's form: digits, perhaps a point and more digits, perhaps an exponent.
+  std::mt19937_64 random(6);
+  auto digits = [&](int most) {
+    std::string text(1 + random() % most, '0');
+    for (char& c : text) c = static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text += '-';
+    text += digits(25);
+    if (random() % 2 == 0) {
+      text += '.';
+      text += digits(25);
+    }
+    if (random() % 2 == 0) {
+      text += random() % 2 == 0 ? "e" : "E";
+      if (random() % 3 == 0) text += random() % 2 == 0 ? "-" : "+";
+      text += std::to_string(random() % 340);
+    }
+    ExpectReadAsStandard(text);
+  }
+}
+
+TEST(DecimalText, ThePointStaysAPointInALocaleWithADecimalComma) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma on this system";
+  const DecimalRead read = ReadDecimal("1.5");
+  const std::string scientific = ScientificText(1.5, 2);
+  const std::string shortest = ShortestScientificText(0.25);
+  const std::string fixed = FixedText(4.88, 1);
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(read.Value, 1.5);
+  EXPECT_EQ(scientific, "1.50e+00");
+  EXPECT_EQ(shortest, "2.5e-01");
+  EXPECT_EQ(fixed, "4.9");
+}
+
+}  // namespace
+}  // namespace quorbel
