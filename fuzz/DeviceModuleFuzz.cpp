@@ -2,7 +2,7 @@
 // it, against a scripted operating system whose registry value, open, transfer and reply the
 // input chooses. Each step is held against what the module should do for that setting.
 //
-// Input, step by step; a step is one byte (taken modulo 10), then its arguments:
+// Input, step by step; a step is one byte (taken modulo 11), then its arguments:
 //   0  the registry value: a flags byte (bit 0 the key is there, bit 1 the value is there, bit 2
 //      the board answers at the value's path, bit 3 a type other than text, then its 32-bit
 //      number); a length byte and that many bytes, then a 16-bit count (modulo 300) and a byte
@@ -18,12 +18,18 @@
 //   7  UpdateDAC with a text of up to 8 bytes in the value box
 //   8  tmrSN_Timer
 //   9  Form_Load
+//   10 a platform call that raises from now on: a byte (modulo 6: none, RegOpenKeyExA,
+//      RegQueryValueExA, CreateFileA, DeviceIoControl, CloseHandle; divided by 6, modulo 3: a
+//      SystemFailure with a 32-bit number and a text of up to 16 bytes, a std::runtime_error
+//      with such a text, or std::bad_alloc). CloseHandle raises after it has closed.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "device/DevicePacket.h"
@@ -36,7 +42,10 @@ namespace {
 
 using quorbel::DevicePacket;
 using quorbel::DeviceReply;
+using quorbel::DeviceSystem;
+using quorbel::RegistryKey;
 using quorbel::SystemFailure;
+using quorbel::SystemHandle;
 using quorbel::fuzz::Fail;
 using quorbel::fuzz::FuzzInput;
 using quorbel::fuzz::Printable;
@@ -74,6 +83,64 @@ bool IsStatusText(const std::string& text) {
   return text.empty() || text == quorbel::kNoControllerText || text.rfind(kErrorPrefix, 0) == 0;
 }
 
+// The scripted system with one of its calls raising an unexpected failure, as a platform layer
+// may; the module must turn each into a status or a quiet default.
+class RaisingSystem final : public DeviceSystem {
+ public:
+  enum class Call { None, RegOpenKey, RegQueryValue, CreateFile, DeviceIoControl, CloseHandle };
+  enum class Kind { SystemFailure, RuntimeError, OutOfMemory };
+
+  explicit RaisingSystem(FakeDeviceSystem& board) : board_(board) {}
+
+  Call Raising = Call::None;
+  Kind RaisedKind = Kind::SystemFailure;
+  SystemFailure Failure{0, ""};
+  std::string What;
+
+  long RegOpenKeyExA(std::uintptr_t root, const char* subKey, std::uint32_t access,
+                     RegistryKey* key) override {
+    RaiseAt(Call::RegOpenKey);
+    return board_.RegOpenKeyExA(root, subKey, access, key);
+  }
+  long RegQueryValueExA(RegistryKey key, const char* valueName, std::uint32_t* type,
+                        std::uint8_t* data, std::uint32_t* size) override {
+    RaiseAt(Call::RegQueryValue);
+    return board_.RegQueryValueExA(key, valueName, type, data, size);
+  }
+  long RegCloseKey(RegistryKey key) override { return board_.RegCloseKey(key); }
+  SystemHandle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
+                           std::uint32_t disposition, std::uint32_t flags) override {
+    RaiseAt(Call::CreateFile);
+    return board_.CreateFileA(path, access, share, disposition, flags);
+  }
+  bool DeviceIoControl(SystemHandle device, std::uint32_t controlCode, const void* in,
+                       std::uint32_t inBytes, void* out, std::uint32_t outBytes,
+                       std::uint32_t* bytesReturned) override {
+    RaiseAt(Call::DeviceIoControl);
+    return board_.DeviceIoControl(device, controlCode, in, inBytes, out, outBytes, bytesReturned);
+  }
+  bool CloseHandle(SystemHandle handle) override {
+    const bool closed = board_.CloseHandle(handle);
+    RaiseAt(Call::CloseHandle);
+    return closed;
+  }
+
+ private:
+  void RaiseAt(Call call) const {
+    if (call != Raising) return;
+    switch (RaisedKind) {
+      case Kind::SystemFailure:
+        throw Failure;
+      case Kind::RuntimeError:
+        throw std::runtime_error(What);
+      case Kind::OutOfMemory:
+        throw std::bad_alloc();
+    }
+  }
+
+  FakeDeviceSystem& board_;
+};
+
 // What one OpenDevice should come to under the fake's present setting.
 struct Open {
   bool Result;
@@ -87,7 +154,7 @@ class Rig {
   explicit Rig(FakeDeviceSystem& board) : board_(board) {}
 
   void Step(FuzzInput& input) {
-    switch (input.Byte() % 10) {
+    switch (input.Byte() % 11) {
       case 0:
         SetRegistry(input);
         break;
@@ -116,8 +183,11 @@ class Rig {
       case 8:
         PollSerial();
         break;
-      default:
+      case 9:
         WriteDac("Form_Load", [&] { form_.Form_Load(); });
+        break;
+      default:
+        SetRaising(input);
         break;
     }
     board_.OpenedPaths.clear();
@@ -126,29 +196,55 @@ class Rig {
   }
 
  private:
-  // The registry text a found value gives: its bytes, then blanks to fill the buffer.
-  std::optional<std::string> RegistryText() const {
-    if (!board_.KeyExists || !board_.Value || board_.Value->Bytes.size() > kBuffer)
+  // The registry text the stored value gives when it is found: its bytes, then blanks to fill
+  // the buffer.
+  std::optional<std::string> StoredText() const {
+    if (!board_.KeyExists || !board_.Value || board_.Value->Bytes.size() > kBuffer) {
       return std::nullopt;
+    }
     std::string text = board_.Value->Bytes;
     text.resize(kBuffer, ' ');
     return text;
+  }
+
+  // The registry text a read gives now: none while the registry calls raise.
+  std::optional<std::string> RegistryText() const {
+    if (Raises(RaisingSystem::Call::RegOpenKey) || Raises(RaisingSystem::Call::RegQueryValue)) {
+      return std::nullopt;
+    }
+    return StoredText();
   }
 
   Open ExpectedOpen() const {
     const std::optional<std::string> text = RegistryText();
     if (!text) return {false, quorbel::kNoControllerText, false, std::nullopt};
     const std::string path = text->substr(0, text->find('\0'));
-    if (board_.OpenFailure) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%s%ld", board_.OpenFailure->Number < 0 ? "" : " ",
-                    board_.OpenFailure->Number);
-      return {false, std::string(kErrorPrefix) + number + " : " + board_.OpenFailure->Description,
-              false, path};
+    if (Raises(RaisingSystem::Call::CreateFile)) {
+      switch (system_.RaisedKind) {
+        case RaisingSystem::Kind::SystemFailure:
+          return {false, ErrorText(system_.Failure), false, std::nullopt};
+        case RaisingSystem::Kind::RuntimeError:
+          // what() is a C string: the text ends at its first NUL.
+          return {false, ErrorText({-1, system_.What.c_str()}), false, std::nullopt};
+        case RaisingSystem::Kind::OutOfMemory:
+          return {false, ErrorText({7, "Out of memory"}), false, std::nullopt};
+      }
     }
+    if (board_.OpenFailure) return {false, ErrorText(*board_.OpenFailure), false, path};
     const bool usable = board_.BoardPresent && board_.BoardPath == path;
     return {true, usable ? "" : quorbel::kNoControllerText, usable, path};
   }
+
+  static std::string ErrorText(const SystemFailure& failure) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%s%ld", failure.Number < 0 ? "" : " ", failure.Number);
+    return std::string(kErrorPrefix) + number + " : " + failure.Description;
+  }
+
+  bool Raises(RaisingSystem::Call call) const { return system_.Raising == call; }
+
+  // Whether a record handed over with a usable handle reaches the board.
+  bool Transfers() const { return !Raises(RaisingSystem::Call::DeviceIoControl); }
 
   Bytes8 ExpectedReply() const {
     Bytes8 reply{};
@@ -170,7 +266,7 @@ class Rig {
       board_.Value.reset();
     }
     if ((flags & 4) != 0) {
-      const std::optional<std::string> text = RegistryText();
+      const std::optional<std::string> text = StoredText();
       board_.BoardPath = text ? text->substr(0, text->find('\0')) : bytes;
     }
   }
@@ -181,6 +277,18 @@ class Rig {
       board_.OpenFailure = SystemFailure{number, input.Text(32)};
     } else {
       board_.OpenFailure.reset();
+    }
+  }
+
+  void SetRaising(FuzzInput& input) {
+    const std::uint8_t choice = input.Byte();
+    system_.Raising = static_cast<RaisingSystem::Call>(choice % 6);
+    system_.RaisedKind = static_cast<RaisingSystem::Kind>(choice / 6 % 3);
+    if (system_.RaisedKind == RaisingSystem::Kind::SystemFailure) {
+      const auto number = static_cast<std::int32_t>(input.Uint32());
+      system_.Failure = SystemFailure{number, input.Text(16)};
+    } else if (system_.RaisedKind == RaisingSystem::Kind::RuntimeError) {
+      system_.What = input.Text(16);
     }
   }
 
@@ -254,7 +362,7 @@ class Rig {
       Fail("PacketBytes is not the record as it lies in memory", Hex(quorbel::PacketBytes(packet)));
     }
 
-    const bool sends = usable && given.ExtraLength == 0;
+    const bool sends = usable && given.ExtraLength == 0 && Transfers();
     const Bytes8 expectedReply = sends ? ExpectedReply() : Bytes8{};
     if (reply.Bytes != expectedReply) {
       Fail("SendPacket's reply", Hex(reply.Bytes) + ", expected " + Hex(expectedReply));
@@ -297,7 +405,8 @@ class Rig {
     const std::string caption = expected.Result ? captionBefore : expected.Tag;
     if (view_.SerialCaption != caption) Fail("the serial caption after a write", what);
     if (view_.Colour != quorbel::TextColour::Black) Fail("grey after a write", what);
-    if (board_.Sent.size() != (expected.Usable ? 3u : 0u)) Fail("not one three-packet write", what);
+    const bool writes = expected.Usable && Transfers();
+    if (board_.Sent.size() != (writes ? 3u : 0u)) Fail("not one three-packet write", what);
     CheckNothingOpen(what);
   }
 
@@ -308,7 +417,8 @@ class Rig {
     view_.SerialCaptionHistory.clear();
     form_.tmrSN_Timer();
     CheckOpen(expected, expected.Result, "tmrSN_Timer");
-    const Bytes8 reply = expected.Usable ? ExpectedReply() : Bytes8{};
+    const bool transfers = expected.Usable && Transfers();
+    const Bytes8 reply = transfers ? ExpectedReply() : Bytes8{};
     const std::string serialCaption = std::string(quorbel::kSerialNumberPrefix) + SerialOf(reply);
     const auto& captions = view_.SerialCaptionHistory;
     if (captions.empty() || captions.front() != serialCaption) {
@@ -321,15 +431,16 @@ class Rig {
     if (!IsStatusText(shown) && shown.rfind(quorbel::kSerialNumberPrefix, 0) != 0) {
       Fail("a serial caption of no known kind", Printable(shown));
     }
-    if (board_.Sent.size() != (expected.Usable ? 4u : 0u)) {
+    if (board_.Sent.size() != (transfers ? 4u : 0u)) {
       Fail("not the serial request and one write", std::to_string(board_.Sent.size()));
     }
     CheckNothingOpen("tmrSN_Timer");
   }
 
   FakeDeviceSystem& board_;
+  RaisingSystem system_{board_};
   FakeFormView view_;
-  quorbel::UsbDevice device_{board_, view_};
+  quorbel::UsbDevice device_{system_, view_};
   quorbel::MainForm form_{view_, device_};
 };
 

@@ -142,6 +142,14 @@ def device_module():
     def update(text=b""):
         return bytes([7, len(text)]) + text
 
+    def raising(call, kind, number=0, text=b""):
+        out = bytes([10, call + 6 * kind])
+        if kind == 0:
+            out += struct.pack("<i", number) + bytes([len(text)]) + text
+        elif kind == 1:
+            out += bytes([len(text)]) + text
+        return out
+
     poll, load = b"\x08", b"\x09"
     path = b"\\\\.\\QuorbelUsbIo0"
     seeds = {
@@ -174,6 +182,12 @@ def device_module():
         "records-with-extra-bytes": session(record(extra=100), record(extra=-1), record(10, 1, 9)),
         "send-with-nothing-open": nothing_open(record()) + nothing_open(record(10, 255, 15, 7)),
     }
+    calls = ["reg-open-key", "reg-query-value", "create-file", "device-io-control", "close-handle"]
+    kinds = [("system-failure", 53, b"Not ready"), ("runtime-error", 0, b"bad"), ("out-of-memory", 0, b"")]
+    for c, call in enumerate(calls, start=1):
+        for k, (kind, number, text) in enumerate(kinds):
+            seeds[f"raises-{call}-{kind}"] = (raising(c, k, number, text) + session(record()) + poll
+                                              + load + read() + raising(0, 0) + poll)
     for length in range(9):
         seeds[f"reply-{length}-bytes"] = transfer(False, length) + poll + session(record())
     return seeds
