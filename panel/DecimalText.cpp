@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -246,6 +246,38 @@ BinaryParts PartsOf(double value) {
   return {fraction | (std::uint64_t{1} << 52), biased - 1075, fraction == 0 && biased > 1};
 }
 
+// A double within a unit or so in the last place of digits x 10^exponent (digits without leading
+// zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
+// and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
+// significand the guess is off by at most one unit; where it is only a double, by a few.
+double CloseDouble(const std::string& digits, long long exponent) {
+  constexpr std::size_t kLeadingDigits = 19;  // below 2^64
+  const std::size_t taken = std::min(digits.size(), kLeadingDigits);
+  std::uint64_t leading = 0;
+  for (std::size_t i = 0; i < taken; ++i) {
+    leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+  }
+  // 10^0 ... 10^18, and 10^(2^i) for the power itself.
+  constexpr long double kSmallPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                          1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                          1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+  constexpr long double kBinaryPowers[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
+                                           1e32L, 1e64L, 1e128L, 1e256L};
+  long double guess = static_cast<long double>(leading) / kSmallPowers[taken - 1];
+  exponent += static_cast<long long>(digits.size()) - 1;
+
+  // The largest steps first: the guess moves toward its value and stays within the range of a
+  // double on the way.
+  auto remaining = static_cast<unsigned long long>(exponent < 0 ? -exponent : exponent);
+  for (std::size_t i = std::size(kBinaryPowers); i > 0; --i) {
+    const unsigned long long step = 1ULL << (i - 1);
+    for (; remaining >= step; remaining -= step) {
+      guess = exponent < 0 ? guess / kBinaryPowers[i - 1] : guess * kBinaryPowers[i - 1];
+    }
+  }
+  return static_cast<double>(guess);
+}
+
 // Digits kept for the exact comparisons: the midpoints between doubles have fewer significant
 // digits than this, so the digits beyond can only tell whether the number lies above one.
 constexpr std::size_t kComparedDigits = 800;
@@ -280,10 +312,8 @@ double NearestDouble(std::string digits, long long exponent) {
     }
   }
 
-  // The C library's strtod comes close (some are off by a unit in the last place); exact
-  // comparisons with the midpoints to the neighbours settle it.
-  const std::string plain = digits + 'e' + std::to_string(exponent);
-  double candidate = std::strtod(plain.c_str(), nullptr);
+  // A close guess, then exact comparisons with the midpoints to the neighbours settle it.
+  double candidate = CloseDouble(digits, exponent);
   if (std::isinf(candidate)) candidate = std::numeric_limits<double>::max();
   const BigNumber number = BigNumber::FromDigits(digits);
   for (;;) {
