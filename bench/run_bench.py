@@ -529,6 +529,9 @@ def main():
         native_rows, detail["native"] = measure_native(args.native_repetitions,
                                                        0.02 if args.smoke else 0.2)
         rows += native_rows
+        notes.append("native, the slowest single input against its baseline: " + ", ".join(
+            f"{name} {d['worst_single_ratio']} (input {d['at_input']})"
+            for name, d in detail["native"].items()))
     if "size" in wanted:
         rows += measure_size()
 
