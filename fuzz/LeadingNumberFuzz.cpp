@@ -1,5 +1,6 @@
 // fuzz_leading_number: the value box's number reader against a second, plain reader of the same
-// grammar, and the canonical number text read back through the reader.
+// grammar, and the canonical number text read back through the reader. The rounding of both
+// directions is also checked by exact arithmetic (ExactDecimal.h), apart from any C library.
 //
 // Input: the text, byte for byte. When it holds 8 bytes or more, its first 8 bytes are also taken
 // as the bits of a double (any double: subnormal, infinite, NaN) for the canonical text.
@@ -16,11 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/ExactDecimal.h"
 #include "fuzz/FuzzSupport.h"
 #include "panel/NumberText.h"
 
 namespace {
 
+using quorbel::fuzz::ExactDecimal;
 using quorbel::fuzz::Fail;
 using quorbel::fuzz::Printable;
 
@@ -129,6 +132,67 @@ std::string Shown(double value) {
   return text;
 }
 
+// The number a text of NumberCharacters' form stands for, exactly (the exponent held far past
+// any double's).
+struct SignedDecimal {
+  bool Negative = false;
+  ExactDecimal Magnitude;
+};
+SignedDecimal DecimalOf(const std::string& number) {
+  SignedDecimal decimal;
+  std::size_t i = 0;
+  if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+    decimal.Negative = number[i++] == '-';
+  std::string digits;
+  long fractionDigits = 0;
+  bool inFraction = false;
+  for (; i < number.size() && number[i] != 'e'; ++i) {
+    if (number[i] == '.') {
+      inFraction = true;
+    } else {
+      digits += number[i];
+      if (inFraction) ++fractionDigits;
+    }
+  }
+  long exponent = 0;
+  if (i < number.size()) {
+    ++i;
+    bool negative = false;
+    if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
+    for (; i < number.size(); ++i)
+      exponent = std::min(exponent * 10 + (number[i] - '0'), 1000000000000L);
+    if (negative) exponent = -exponent;
+  }
+  decimal.Magnitude = ExactDecimal::Of(digits, exponent - fractionDigits);
+  return decimal;
+}
+
+// read is the text's number rounded to the nearest double, halves to even, held within the
+// double range, without a negative zero.
+void CheckReadExactly(std::string_view text, double read) {
+  const std::string number = NumberCharacters(text);
+  const SignedDecimal decimal = number.empty() ? SignedDecimal{} : DecimalOf(number);
+  const double magnitude = std::fabs(read);
+  bool holds;
+  if (std::signbit(read) && (read == 0.0 || !decimal.Negative)) {
+    holds = false;
+  } else if (decimal.Magnitude.IsZero()) {
+    holds = read == 0.0;
+  } else if (read != 0.0 && decimal.Negative != (read < 0.0)) {
+    holds = false;
+  } else if (decimal.Magnitude.Place() > 400) {
+    holds = magnitude == DBL_MAX;
+  } else if (decimal.Magnitude.Place() < -400) {
+    holds = read == 0.0;
+  } else {
+    holds = quorbel::fuzz::RoundsTo(quorbel::fuzz::Bounded(decimal.Magnitude), magnitude);
+  }
+  if (!holds) {
+    Fail("LeadingNumber is not the nearest double to the text's number",
+         Printable(text.substr(0, 200)) + " read " + Shown(read));
+  }
+}
+
 double CheckReader(std::string_view text) {
   const double read = quorbel::LeadingNumber(text);
   const double expected = ReferenceNumber(text);
@@ -136,14 +200,8 @@ double CheckReader(std::string_view text) {
     Fail("LeadingNumber disagrees with the plain reader",
          Printable(text.substr(0, 200)) + " read " + Shown(read) + ", expected " + Shown(expected));
   }
+  CheckReadExactly(text, read);
   return read;
-}
-
-// value rounded to 15 significant digits by the C library.
-double Rounded15(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.14e", value);
-  return Saturated(StrtodWhole(text));
 }
 
 // The significant digits (no leading or trailing zeros) and the decimal exponent of the first of
@@ -214,25 +272,37 @@ Decimal ParseCanonical(const std::string& text) {
 
 void CheckCanonicalText(double value) {
   const std::string text = quorbel::CanonicalNumberText(value);
-  const Decimal decimal = ParseCanonical(text);
-
-  // NaN is no number the reader gives; it is written as 0 rather than as a text of another number.
-  const double expected = std::isnan(value) ? 0.0 : Rounded15(Saturated(value));
+  const Decimal shown = ParseCanonical(text);
   const double readBack = CheckReader(text);
-  if (!Same(readBack, expected)) {
-    Fail("the canonical text does not read back as the number rounded to 15 digits",
-         Shown(value) + " -> " + text + " -> " + Shown(readBack) + ", expected " + Shown(expected));
-  }
-  if (decimal.negative != (expected < 0.0)) Fail("the sign of the canonical text", text);
-  if (decimal.digits.size() > 15) Fail("more than 15 significant digits", text);
-  // Shortest: the nearest text one digit shorter reads back as another number.
-  if (decimal.digits.size() > 1) {
-    char shorter[64];
-    std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(decimal.digits.size()) - 2,
-                  expected);
-    if (Same(Saturated(StrtodWhole(shorter)), expected)) {
-      Fail("the canonical text is not the shortest",
-           text + " where " + shorter + " reads the same");
+  if (shown.digits.size() > 15) Fail("more than 15 significant digits", text);
+
+  if (std::isnan(value)) {
+    // No reader gives a NaN; it is written as 0 rather than as a text of another number.
+    if (text != "0") Fail("NaN not written as 0", text);
+  } else {
+    const double magnitude = std::fabs(Saturated(value));
+    const ExactDecimal rounded =
+        quorbel::fuzz::RoundedTo(quorbel::fuzz::ExactDecimalOf(magnitude), 15);
+    const double readMagnitude = std::fabs(readBack);
+    if (!quorbel::fuzz::RoundsTo(rounded, readMagnitude) ||
+        (readBack < 0.0) != (value < 0.0 && magnitude != 0.0)) {
+      Fail("the canonical text does not read back as the number rounded to 15 digits",
+           Shown(value) + " -> " + text + " -> " + Shown(readBack));
+    }
+    const ExactDecimal written =
+        ExactDecimal::Of(shown.digits, shown.exponent - static_cast<long>(shown.digits.size()) + 1);
+    if (readMagnitude == DBL_MAX) {
+      // Rounded past the largest double, the 15 digits themselves are written; they read back
+      // as the largest double, since the reader saturates.
+      if (written != rounded) Fail("the largest double's text is not its 15 digits", text);
+    } else if (written.Digits.size() > 1) {
+      // Shortest: neither decimal one digit shorter around the number reads back as it.
+      const auto neighbours = quorbel::fuzz::NeighboursAt(
+          quorbel::fuzz::ExactDecimalOf(readMagnitude), written.Digits.size() - 1);
+      if (quorbel::fuzz::RoundsTo(neighbours.Below, readMagnitude) ||
+          quorbel::fuzz::RoundsTo(neighbours.Above, readMagnitude)) {
+        Fail("the canonical text is not the shortest", text);
+      }
     }
   }
   const std::string again = quorbel::CanonicalNumberText(readBack);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ExactDecimal.h"
 #include "fuzz/FuzzSupport.h"
 #include "panel/MainForm.h"
 #include "panel/NumberText.h"
@@ -87,11 +88,11 @@ struct Screen {
   std::string Readout = "0mA";  // the label's first caption, until the text first changes
 };
 
-// value / 2047 x 100 mA, one decimal, by the C library.
+// value / 2047 x 100 mA as the double it computes to, one decimal rounded halves to even by
+// exact arithmetic.
 std::string Readout(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1fmA", value / 2047.0 * 100.0);
-  return text;
+  const double milliamperes = value / 2047.0 * 100.0;
+  return quorbel::fuzz::FixedText(quorbel::fuzz::ExactDecimalOf(milliamperes), 1) + "mA";
 }
 
 // To the nearest integer, halves to the even one.
