@@ -42,6 +42,7 @@ quorbel_small_code(quorbel_win32)
 
 add_subdirectory(app)
 add_subdirectory(tools)
+include(cmake/Package.cmake)
 
 # Windows tests run under Wine, each in a private prefix inside this build tree.
 set(QUORBEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the Windows tests")

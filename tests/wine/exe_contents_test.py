@@ -1,9 +1,10 @@
 """What the built program carries besides its code: one application manifest with the DPI,
 Common Controls and privilege settings, the version resource with the project's version, the
-icon, and an import table naming system DLLs only. Checked on the exe as built and on a stripped
-copy, the form it ships in.
+icon, and an import table naming system DLLs only. Checked on the exe as built and on the one in
+the release zip (made here with cpack), which must also be stripped and come with its README.
 
-    exe_contents_test.py --exe quorbel.exe --version 1.0.0 --objdump OBJDUMP --strip STRIP
+    exe_contents_test.py --exe quorbel.exe --version 1.0.0 --objdump OBJDUMP
+                         --cpack CPACK --cpack-config CPackConfig.cmake
 """
 
 import argparse
@@ -15,6 +16,7 @@ import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
+import zipfile
 from pathlib import Path
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
@@ -183,18 +185,50 @@ class BuiltExe(ExeContents, unittest.TestCase):
         super().setUpClass()
 
 
-class StrippedExe(ExeContents, unittest.TestCase):
+class ReleasedExe(ExeContents, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.workdir = Path(tempfile.mkdtemp(prefix="exe-contents-"))
-        cls.exe = cls.workdir / ARGS.exe.name
-        shutil.copyfile(ARGS.exe, cls.exe)
-        subprocess.run([ARGS.strip, str(cls.exe)], check=True)
+        subprocess.run([ARGS.cpack, "--config", str(ARGS.cpack_config), "-B", str(cls.workdir)],
+                       check=True, stdout=subprocess.DEVNULL)
+        archives = list(cls.workdir.glob("*.zip"))
+        if len(archives) != 1:
+            raise AssertionError(f"cpack made {archives}, not one zip")
+        with zipfile.ZipFile(archives[0]) as archive:
+            cls.names = archive.namelist()
+            archive.extractall(cls.workdir / "unpacked")
+        exes = list((cls.workdir / "unpacked").glob("*/quorbel.exe"))
+        if len(exes) != 1:
+            raise AssertionError(f"no quorbel.exe in one folder of the zip: {cls.names}")
+        cls.exe = exes[0]
         super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def test_zip_holds_one_folder_with_the_exe_and_the_readme(self):
+        folders = {name.split("/")[0] for name in self.names}
+        self.assertEqual(len(folders), 1, self.names)
+        files = sorted(name.split("/", 1)[1] for name in self.names if not name.endswith("/"))
+        self.assertEqual(files, ["README.txt", "quorbel.exe"])
+
+    def test_exe_is_stripped(self):
+        headers = subprocess.run([ARGS.objdump, "-h", str(self.exe)], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertNotIn(".debug", headers)
+        symbols = subprocess.run([ARGS.objdump, "-t", str(self.exe)], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertNotRegex(symbols, r"\bwWinMain\b")
+
+    def test_readme_says_what_the_panel_needs_and_shows(self):
+        readme = (self.exe.parent / "README.txt").read_bytes()
+        self.assertIn(b"\r\n", readme, "Windows line ends")
+        text = readme.decode("ascii")
+        for needed in ("USB I/O interface driver", ARGS.version, "No controller, check USB "
+                       "connection.", "0 to 2047", "Alt+E", "Esc"):
+            with self.subTest(needed):
+                self.assertIn(needed, text)
 
 
 def main():
@@ -203,7 +237,8 @@ def main():
     parser.add_argument("--exe", type=Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--objdump", required=True)
-    parser.add_argument("--strip", required=True)
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--cpack-config", type=Path, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
