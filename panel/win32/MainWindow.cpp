@@ -125,8 +125,8 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 }
 
 bool MainWindow::CreateControls() {
-  serialNumberLabel_ = CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0,
-                                   kSerialNumberLabelId, instance_);
+  serialNumberLabel_ = CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS,
+                                   0, kSerialNumberLabelId, instance_);
   valueBoxName_ = CreateChild(window_, L"STATIC", kValueBoxName, SS_LEFT | SS_NOPREFIX, 0,
                               kValueBoxNameId, instance_);
   valueBox_ = CreateChild(window_, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
@@ -140,6 +140,10 @@ bool MainWindow::CreateControls() {
     return false;
   }
   milliampereCaption_ = L"0mA";
+  // The status line's rectangle reaches down into the value box's and the button's. It lies
+  // beneath them and leaves their area alone when it repaints (each poll rewrites it).
+  SetWindowPos(serialNumberLabel_, HWND_BOTTOM, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 
   // The operator types at most four characters; texts the program sets are not cut.
   SendMessageW(valueBox_, EM_SETLIMITTEXT, kValueBoxTypingLimit, 0);

@@ -129,6 +129,9 @@ class WindowWithoutBoard(unittest.TestCase):
                 read = accessible(self.rig, control)
                 self.assertEqual((read["name"], read["value"]), (name, value))
 
+    def test_status_line_repaints_beneath_the_value_box_and_exit_at_96_dpi(self):
+        assert_status_line_beneath_controls(self, self.rig)
+
     def test_tab_moves_between_value_box_and_exit_both_ways(self):
         self.assertEqual(focused_control(self.rig), VALUE_BOX)
         for keys, focused in [("Tab", EXIT_BUTTON), ("Tab", VALUE_BOX),
@@ -136,6 +139,22 @@ class WindowWithoutBoard(unittest.TestCase):
             with self.subTest(keys=keys, focused=focused):
                 self.rig.key(keys)
                 self.assertEqual(wait_focus(self.rig, focused), focused)
+
+
+def assert_status_line_beneath_controls(test, rig):
+    """The status line's rectangle reaches into the value box's and the button's: when it
+    repaints (as every poll makes it), their top edges must stay drawn."""
+    controls = rig.dump()
+    left, top = controls["window"]["client"][:2]
+    rig.probe("repaint", str(SERIAL_LABEL))
+    shot = rig.screenshot()
+    for control in (VALUE_BOX, EXIT_BUTTON):
+        with test.subTest(dpi=rig.dpi, control=control):
+            x, y, w, _ = controls[control]["rect"]
+            edge = rig.gray_pixels(rig.crop(shot, (left + x, top + y, w, 1),
+                                            rig.workdir / f"edge{control}.png"))[0]
+            drawn = sum(1 for level in edge if level < 200)
+            test.assertGreater(drawn, w * 3 // 4, f"top edge of control {control}: {edge}")
 
 
 def accessible(rig, control):
@@ -183,6 +202,10 @@ class WindowAtHigherDpis(unittest.TestCase):
         for dpi, rig in self.rigs.items():
             with self.subTest(dpi=dpi):
                 assert_geometry(self, rig, dpi)
+
+    def test_status_line_repaints_beneath_the_value_box_and_exit(self):
+        for rig in self.rigs.values():
+            assert_status_line_beneath_controls(self, rig)
 
     def test_label_texts_grow_with_the_dpi_and_fit_their_labels(self):
         heights = {}

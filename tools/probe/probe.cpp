@@ -8,6 +8,8 @@
 //   probe wait-text ID TEXT [timeout_ms]     until that control's text is TEXT
 //   probe alive [timeout_ms]                 the window answers a message in time
 //   probe windows                            the panel process's visible top-level windows
+//   probe repaint ID                         has a control repaint itself now, as it does
+//                                            after its text changed
 //   probe access ID                          what screen readers read of a control: its
 //                                            accessible name, value and role
 //
@@ -171,6 +173,18 @@ int WaitText(const char* id, const char* expected, DWORD timeoutMs) {
   return 0;
 }
 
+int Repaint(const char* id) {
+  HWND control = Control(id);
+  DWORD_PTR result = 0;
+  // The paint message is handled before the call returns: what it drew is on the screen after.
+  if (control == nullptr || !InvalidateRect(control, nullptr, TRUE) ||
+      !SendMessageTimeoutW(control, WM_PAINT, 0, 0, SMTO_ABORTIFHUNG, 2000, &result)) {
+    std::fprintf(stderr, "probe: control %s did not repaint\n", id);
+    return 1;
+  }
+  return 0;
+}
+
 int Alive(DWORD timeoutMs) {
   HWND panel = FindPanel();
   DWORD_PTR result = 0;
@@ -284,7 +298,7 @@ int Access(const char* id) {
 int Usage() {
   std::fprintf(stderr,
                "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
-               " | alive [timeout_ms] | windows | access ID\n");
+               " | alive [timeout_ms] | windows | access ID | repaint ID\n");
   return 2;
 }
 
@@ -302,5 +316,6 @@ int main(int argc, char** argv) {
   if (command == "alive") return Alive(TimeoutArg(argc, argv, 2, 2000));
   if (command == "windows" && argc == 2) return Windows();
   if (command == "access" && argc == 3) return Access(argv[2]);
+  if (command == "repaint" && argc == 3) return Repaint(argv[2]);
   return Usage();
 }
