@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,19 @@ struct PrintedNumber {
 };
 
 PrintedNumber Print(const char* format, int precision, double value) {
-  const int length = std::snprintf(nullptr, 0, format, precision, value);
-  std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, precision, value);
-  text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  // One print into the stack buffer does for every number the panel prints (the largest double
+  // with one decimal takes 311 characters); a longer text is printed again, into its own buffer.
+  char buffer[512];
+  const int written = std::snprintf(buffer, sizeof buffer, format, precision, value);
+  const auto length = static_cast<std::size_t>(written > 0 ? written : 0);
+  std::string longText;
+  std::string_view text(buffer, std::min(length, sizeof buffer - 1));
+  if (length >= sizeof buffer) {
+    longText.assign(length + 1, '\0');
+    std::snprintf(longText.data(), longText.size(), format, precision, value);
+    longText.resize(length);
+    text = longText;
+  }
 
   PrintedNumber printed;
   std::size_t i = 0;

@@ -133,9 +133,14 @@ std::string CanonicalNumberText(double value) {
   const std::string rounded = ScientificText(value, 14);
   const DecimalRead value15 = ReadDecimal(rounded);
   // When the rounding went past the largest double, the 15 digits themselves read back as the
-  // largest double, since the reader saturates.
-  const std::string scientificText =
-      value15.OutOfRange ? rounded : ShortestScientificText(value15.Value);
+  // largest double, since the reader saturates. For a normal double they are already the
+  // shortest text (once their trailing zeros go, below): two texts of at most 15 significant
+  // digits lie further apart than the doubles next to value15, so no other one reads back as it.
+  // Only the subnormals, spaced wider, need the search.
+  const bool normal = std::abs(value15.Value) >= std::numeric_limits<double>::min();
+  const std::string scientificText = value15.OutOfRange || normal
+                                         ? rounded
+                                         : ShortestScientificText(value15.Value);
   const std::string_view scientific(scientificText);
 
   // scientific is "[-]d[.ddd]e(+|-)xx"
