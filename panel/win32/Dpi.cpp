@@ -53,18 +53,18 @@ RECT DpiFunctions::FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi)
   return frame;
 }
 
-bool DpiFunctions::MessageFont(int dpi, LOGFONTW& font) const {
+bool DpiFunctions::SystemFont(int dpi, LOGFONTW NONCLIENTMETRICSW::*which, LOGFONTW& font) const {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (systemParametersInfoForDpi_ != nullptr &&
       systemParametersInfoForDpi_(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
                                   static_cast<UINT>(dpi))) {
-    font = metrics.lfMessageFont;
+    font = metrics.*which;
     return true;
   }
-  // Older systems give the font at the screen's DPI only: scale its height from there.
+  // Older systems give the fonts at the screen's DPI only: scale their height from there.
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return false;
-  font = metrics.lfMessageFont;
+  font = metrics.*which;
   font.lfHeight = MulDiv(font.lfHeight, dpi, ScreenDpi());
   return true;
 }

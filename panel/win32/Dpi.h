@@ -23,10 +23,18 @@ class DpiFunctions {
   // The whole window's rectangle around a client area of the given size at dpi, relative to the
   // client area's top-left corner (so its left and top are the frame's widths, negated).
   RECT FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const;
-  // The system message font (the one dialogs use) at dpi; false when the system gives none.
-  bool MessageFont(int dpi, LOGFONTW& font) const;
+  // The system message font (the one dialogs use) and status font (the one tooltips use) at
+  // dpi; false when the system gives none.
+  bool MessageFont(int dpi, LOGFONTW& font) const {
+    return SystemFont(dpi, &NONCLIENTMETRICSW::lfMessageFont, font);
+  }
+  bool StatusFont(int dpi, LOGFONTW& font) const {
+    return SystemFont(dpi, &NONCLIENTMETRICSW::lfStatusFont, font);
+  }
 
  private:
+  bool SystemFont(int dpi, LOGFONTW NONCLIENTMETRICSW::*which, LOGFONTW& font) const;
+
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);

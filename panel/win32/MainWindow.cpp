@@ -31,10 +31,11 @@ constexpr UINT kAnnounceStatusMessage = WM_APP + 1;
 // before it in the z-order, which would be the status line: a label of no size stands between.
 constexpr wchar_t kValueBoxName[] = L"DAC value, 0 to 2047";
 
-// The system's message font at a DPI, or null.
-HFONT CreateMessageFont(const DpiFunctions& dpiFunctions, int dpi) {
+// A font of the system's at a DPI, or null.
+HFONT CreateSystemFont(const DpiFunctions& dpiFunctions, int dpi,
+                       bool (DpiFunctions::*which)(int, LOGFONTW&) const) {
   LOGFONTW font{};
-  return dpiFunctions.MessageFont(dpi, font) ? CreateFontIndirectW(&font) : nullptr;
+  return (dpiFunctions.*which)(dpi, font) ? CreateFontIndirectW(&font) : nullptr;
 }
 
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -190,13 +191,19 @@ void MainWindow::LayOutControls() {
   MoveToPixels(milliampereLabel_, ToPixels(kMilliampereLabelTwips, dpi_));
   MoveToPixels(exitButton_, ToPixels(kExitButtonTwips, dpi_));
 
-  // The controls take the new font before the old one is deleted.
-  UniqueFont font(CreateMessageFont(dpiFunctions_, dpi_));
-  if (font.Get() == nullptr) return;
-  for (HWND control : {serialNumberLabel_, valueBox_, milliampereLabel_, exitButton_}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+  // The controls take the new fonts before the old ones are deleted.
+  UniqueFont font(CreateSystemFont(dpiFunctions_, dpi_, &DpiFunctions::MessageFont));
+  if (font.Get() != nullptr) {
+    for (HWND control : {serialNumberLabel_, valueBox_, milliampereLabel_, exitButton_}) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    }
+    font_ = std::move(font);
   }
-  font_ = std::move(font);
+  UniqueFont tooltipFont(CreateSystemFont(dpiFunctions_, dpi_, &DpiFunctions::StatusFont));
+  if (tooltip_ != nullptr && tooltipFont.Get() != nullptr) {
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tooltipFont.Get()), FALSE);
+    tooltipFont_ = std::move(tooltipFont);
+  }
 }
 
 void MainWindow::OnDpiChanged(int dpi, const RECT& suggested) {

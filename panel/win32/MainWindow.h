@@ -102,7 +102,8 @@ class MainWindow final : public FormView {
   HWND focusToRestore_ = nullptr;  // the control that had the focus when the window was left
   DpiFunctions dpiFunctions_;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the DPI the window is laid out at
-  UniqueFont font_;
+  UniqueFont font_;                    // the controls' font at dpi_
+  UniqueFont tooltipFont_;             // the tooltip's
   MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
   TextColour valueColour_ = TextColour::Black;
   std::wstring lastValueText_;

@@ -58,6 +58,35 @@ LONG MessageFontHeight(const DpiFunctions& functions, int dpi) {
   return font.lfHeight;
 }
 
+LONG StatusFontHeight(int dpi) {
+  LOGFONTW font{};
+  EXPECT_TRUE(DpiFunctions().StatusFont(dpi, font));
+  return font.lfHeight;
+}
+
+// The tooltip the window owns.
+HWND TooltipOf(HWND window) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{window, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM context) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(context);
+        wchar_t name[64] = {};
+        GetClassNameW(candidate, name, 64);
+        if (GetWindow(candidate, GW_OWNER) != wanted->owner ||
+            lstrcmpiW(name, L"tooltips_class32")) {
+          return TRUE;
+        }
+        wanted->found = candidate;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 void ExpectLayoutAt(HWND window, int dpi) {
   RECT client{};
   GetClientRect(window, &client);
@@ -71,6 +100,7 @@ void ExpectLayoutAt(HWND window, int dpi) {
     EXPECT_EQ(FontHeight(GetDlgItem(window, control.Id)), MessageFontHeight(DpiFunctions(), dpi))
         << "control " << control.Id << " at " << dpi << " dpi";
   }
+  EXPECT_EQ(FontHeight(TooltipOf(window)), StatusFontHeight(dpi)) << "tooltip at " << dpi << " dpi";
 }
 
 class PanelWindow : public ::testing::Test {
