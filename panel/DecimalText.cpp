@@ -371,6 +371,36 @@ std::string ScientificText(double value, int precision) {
   return ScientificForm(Print("%.*e", precision, value));
 }
 
+ScientificDigits ScientificDigitsOf(double value, int precision) {
+  // "-d.ddd...e-xxx" fits: at most kMaxScientificDigits digits, a sign, a point of a few bytes
+  // (the locale's) and the exponent.
+  char buffer[kMaxScientificDigits + 32];
+  const int written = std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+  const std::string_view text(
+      buffer, std::min(static_cast<std::size_t>(written > 0 ? written : 0), sizeof buffer - 1));
+  ScientificDigits digits;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    digits.Negative = true;
+    ++i;
+  }
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (IsDigit(text[i]) && digits.Count < kMaxScientificDigits) {
+      digits.Digits[digits.Count++] = text[i];
+    }
+  }
+  if (i < text.size()) {
+    ++i;
+    const bool negativeExponent = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      digits.Exponent = digits.Exponent * 10 + (text[i] - '0');
+    }
+    if (negativeExponent) digits.Exponent = -digits.Exponent;
+  }
+  return digits;
+}
+
 std::string ShortestScientificText(double value) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   // Of the texts of n digits, the ones nearest value lie either side of it: the correctly

@@ -26,6 +26,18 @@ DecimalRead ReadDecimal(std::string_view text);
 // std::to_chars(..., chars_format::scientific, precision) writes it: "1.50e+00". value is finite.
 std::string ScientificText(double value, int precision);
 
+// The digits of value as printf("%.*e", precision, value) writes them, without the point, with
+// the sign and the decimal exponent of the first digit apart: value is close to
+// 0.Digits x 10^(Exponent + 1). value is finite; 0 <= precision < kMaxScientificDigits.
+constexpr int kMaxScientificDigits = 40;
+struct ScientificDigits {
+  bool Negative = false;
+  int Exponent = 0;
+  int Count = 0;  // precision + 1
+  char Digits[kMaxScientificDigits] = {};
+};
+ScientificDigits ScientificDigitsOf(double value, int precision);
+
 // The shortest scientific text that reads back as value, as std::to_chars(...,
 // chars_format::scientific) writes it: "1.5e+00". value is finite.
 std::string ShortestScientificText(double value);

@@ -1,6 +1,10 @@
 #include "panel/NumberText.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -125,69 +129,220 @@ double LeadingNumber(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
+namespace {
+
+using Wide = unsigned __int128;
+
+// 5^0 ... 5^28.
+constexpr auto kPowersOfFive = [] {
+  std::array<Wide, 29> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+// 10^0 ... 10^8.
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+// A positive normal double as its integer significand and power of two.
+struct Binary {
+  std::uint64_t Significand;
+  int Twos;
+};
+
+Binary BinaryOf(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  return {(bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52),
+          static_cast<int>(bits >> 52) - 1075};
+}
+
+// x / 2^shift or x / divisor, rounded to the nearest integer, halves to even.
+std::uint64_t ShiftRounded(Wide x, int shift) {
+  if (shift <= 0) return static_cast<std::uint64_t>(x << -shift);
+  const Wide quotient = x >> shift;
+  const Wide rest = x - (quotient << shift);
+  const Wide half = Wide{1} << (shift - 1);
+  const bool up = rest > half || (rest == half && (quotient & 1) != 0);
+  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
+}
+
+std::uint64_t DivideRounded(Wide x, Wide divisor) {
+  const Wide quotient = x / divisor;
+  const Wide rest = x - quotient * divisor;
+  const bool up = 2 * rest > divisor || (2 * rest == divisor && (quotient & 1) != 0);
+  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
+}
+
+// Where these bounds hold, the 15 digits are worked out exactly in 128-bit integers, without
+// printf: 5^28 x a significand and the integer part of the largest magnitude fit.
+constexpr double kExactDigitsFrom = 1e-13;
+constexpr double kExactDigitsBelow = 1e21;
+
+// magnitude (kExactDigitsFrom <= magnitude < kExactDigitsBelow) rounded to 15 significant
+// digits as printf("%.14e") rounds it: digits x 10^(exponent - 14), 10^14 <= digits < 10^15.
+std::uint64_t FifteenDigits(double magnitude, int& exponent) {
+  const Binary binary = BinaryOf(magnitude);
+  const int twos = binary.Twos + 52;  // 2^twos <= magnitude < 2^(twos + 1)
+  // floor(twos x log10(2)): the decimal exponent or one below it.
+  exponent = (twos * 78913) >> 18;
+  for (;;) {
+    const int scale = 14 - exponent;  // digits = magnitude x 10^scale, rounded
+    std::uint64_t digits = 0;
+    if (scale >= 0) {
+      digits = ShiftRounded(Wide{binary.Significand} * kPowersOfFive[static_cast<std::size_t>(scale)],
+                            -(binary.Twos + scale));
+    } else if (binary.Twos >= 0) {
+      digits = DivideRounded(Wide{binary.Significand} << binary.Twos,
+                             kPowersOfTen[static_cast<std::size_t>(-scale)]);
+    } else {
+      digits = DivideRounded(Wide{binary.Significand},
+                             Wide{kPowersOfTen[static_cast<std::size_t>(-scale)]} << -binary.Twos);
+    }
+    // Past 15 digits: the exponent was one too small, or the rounding carried into a 16th digit;
+    // either way one place more gives the rounded digits.
+    if (digits >= 1'000'000'000'000'000) {
+      ++exponent;
+      continue;
+    }
+    return digits;
+  }
+}
+
+}  // namespace
+
 std::string CanonicalNumberText(double value) {
   if (std::isnan(value) || value == 0.0) return "0";
   if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
 
-  // Round to 15 significant digits, then take the shortest text that reads back as that number.
-  const std::string rounded = ScientificText(value, 14);
-  const DecimalRead value15 = ReadDecimal(rounded);
-  // When the rounding went past the largest double, the 15 digits themselves read back as the
-  // largest double, since the reader saturates. For a normal double they are already the
-  // shortest text (once their trailing zeros go, below): two texts of at most 15 significant
-  // digits lie further apart than the doubles next to value15, so no other one reads back as it.
-  // Only the subnormals, spaced wider, need the search.
-  const bool normal = std::abs(value15.Value) >= std::numeric_limits<double>::min();
-  const std::string scientificText = value15.OutOfRange || normal
-                                         ? rounded
-                                         : ShortestScientificText(value15.Value);
-  const std::string_view scientific(scientificText);
-
-  // scientific is "[-]d[.ddd]e(+|-)xx"
-  const bool negative = scientific.front() == '-';
-  const std::size_t exponentMark = scientific.find('e');
-  std::string digits;
-  for (char c : scientific.substr(0, exponentMark)) {
-    if (IsDigit(c)) digits += c;
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // The value rounded to 15 significant digits, trailing zeros then dropped. For a normal double
+  // these are already the shortest digits that read back as the rounded value: two decimals of
+  // at most 15 significant digits lie further apart than neighbouring doubles, so no shorter one
+  // reads back as it. That holds as well when the rounding goes past the largest double: the
+  // digits read back as the largest double, since the reader saturates. Only the rounded values
+  // below the normal range, spaced wider, need the search for the shortest text.
+  const bool negative = std::signbit(value);
+  const double magnitude = std::abs(value);
+  char digits[kMaxScientificDigits];
+  int digitCount = 0;
   int exponent = 0;
-  const std::string_view exponentText = scientific.substr(exponentMark + 1);
-  std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
-                  exponentText.data() + exponentText.size(), exponent);
-
-  std::string text = negative ? "-" : "";
-  const int digitCount = static_cast<int>(digits.size());
-  if (exponent < -4 || exponent >= 15) {
-    text += digits[0];
-    if (digitCount > 1) {
-      text += '.';
-      text.append(digits, 1);
+  if (magnitude >= kExactDigitsFrom && magnitude < kExactDigitsBelow) {
+    std::uint64_t fifteen = FifteenDigits(magnitude, exponent);
+    for (int i = 14; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + fifteen % 10);
+      fifteen /= 10;
     }
-    text += exponent < 0 ? "E-" : "E+";
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) text += '0';
-    text += std::to_string(magnitude);
-  } else if (exponent < 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-exponent - 1), '0');
-    text += digits;
-  } else if (digitCount <= exponent + 1) {
-    text += digits;
-    text.append(static_cast<std::size_t>(exponent + 1 - digitCount), '0');
+    digitCount = 15;
+  } else if (magnitude >= 1e-307) {  // normal even once rounded to 15 digits
+    const ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+    std::copy(rounded.Digits, rounded.Digits + rounded.Count, digits);
+    digitCount = rounded.Count;
+    exponent = rounded.Exponent;
   } else {
-    text.append(digits, 0, static_cast<std::size_t>(exponent + 1));
-    text += '.';
-    text.append(digits, static_cast<std::size_t>(exponent + 1));
+    std::string scientificText = ScientificText(magnitude, 14);
+    const DecimalRead value15 = ReadDecimal(scientificText);
+    if (value15.Value < std::numeric_limits<double>::min()) {
+      scientificText = ShortestScientificText(value15.Value);
+    }
+    // scientificText is "d[.ddd]e(+|-)xx"
+    const std::string_view scientific(scientificText);
+    const std::size_t exponentMark = scientific.find('e');
+    for (char c : scientific.substr(0, exponentMark)) {
+      if (IsDigit(c) && digitCount < kMaxScientificDigits) digits[digitCount++] = c;
+    }
+    const std::string_view exponentText = scientific.substr(exponentMark + 1);
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
+                    exponentText.data() + exponentText.size(), exponent);
   }
-  return text;
+  while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
+
+  // At most a sign, 15 digits, "0." and 4 zeros, or a point and "E+308".
+  char text[32];
+  char* out = text;
+  if (negative) *out++ = '-';
+  auto put = [&out](const char* from, int count) {
+    out = std::copy(from, from + count, out);
+  };
+  if (exponent < -4 || exponent >= 15) {
+    *out++ = digits[0];
+    if (digitCount > 1) {
+      *out++ = '.';
+      put(digits + 1, digitCount - 1);
+    }
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int power = exponent < 0 ? -exponent : exponent;
+    if (power >= 100) *out++ = static_cast<char>('0' + power / 100);
+    *out++ = static_cast<char>('0' + power / 10 % 10);
+    *out++ = static_cast<char>('0' + power % 10);
+  } else if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    put(digits, digitCount);
+  } else if (digitCount <= exponent + 1) {
+    put(digits, digitCount);
+    out = std::fill_n(out, exponent + 1 - digitCount, '0');
+  } else {
+    put(digits, exponent + 1);
+    *out++ = '.';
+    put(digits + exponent + 1, digitCount - exponent - 1);
+  }
+  return std::string(text, out);
 }
 
 std::string MilliampereReadout(double dacValue) {
-  double milliamperes = dacValue / 2047.0 * 100.0;
-  std::string text = FixedText(milliamperes, 1);
-  if (text == "-0.0") text = "0.0";
-  return text + "mA";
+  const double milliamperes = dacValue / 2047.0 * 100.0;
+  const double magnitude = std::abs(milliamperes);
+  // Below 2^-10 the readout is 0.0 whatever the sign; from there up to 2^50 the tenths are
+  // settled exactly here; the rest, and infinities and NaN, go through printf.
+  constexpr double kExactFrom = 0x1p-10;
+  constexpr double kExactBelow = 0x1p50;
+  if (!(magnitude < kExactBelow)) {
+    std::string text = FixedText(milliamperes, 1);
+    text += "mA";
+    return text;
+  }
+  std::uint64_t tenths = 0;
+  if (magnitude >= kExactFrom) {
+    // magnitude = significand x 2^twos, -62 <= twos <= -3. A first guess at the nearest tenth n,
+    // then exact comparisons with the halfway points (2n +- 1) / 20 either side, in integers:
+    // significand x 20 against (2n +- 1) x 2^-twos. On a halfway point itself, the even tenth.
+    const Binary binary = BinaryOf(magnitude);
+    const int shift = -binary.Twos;
+    const Wide scaled = Wide{binary.Significand} * 20;
+    tenths = static_cast<std::uint64_t>(std::nearbyint(magnitude * 10.0));
+    for (;;) {
+      const Wide upper = Wide{2 * tenths + 1} << shift;
+      if (scaled > upper || (scaled == upper && (tenths & 1) != 0)) {
+        ++tenths;
+        continue;
+      }
+      if (tenths > 0) {
+        const Wide lower = Wide{2 * tenths - 1} << shift;
+        if (scaled < lower || (scaled == lower && (tenths & 1) != 0)) {
+          --tenths;
+          continue;
+        }
+      }
+      break;
+    }
+  }
+  // A sign (never on 0.0), up to 15 integer digits, the tenth and "mA".
+  char text[32];
+  char* end = text + sizeof text;
+  char* out = end;
+  *--out = 'A';
+  *--out = 'm';
+  *--out = static_cast<char>('0' + tenths % 10);
+  *--out = '.';
+  std::uint64_t whole = tenths / 10;
+  do {
+    *--out = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (milliamperes < 0.0 && tenths != 0) *--out = '-';
+  return std::string(out, end);
 }
 
 std::string_view TrimBlanks(std::string_view text) {

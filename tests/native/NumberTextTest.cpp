@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -132,6 +139,14 @@ TEST(CanonicalNumberText, IsTheShortestTextWithAtMost15SignificantDigits) {
       {1e300, "1E+300"},
       {kMax, "1.79769313486232E+308"},
       {std::numeric_limits<double>::denorm_min(), "5E-324"},
+      {-std::numeric_limits<double>::denorm_min(), "-5E-324"},
+      {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+      {999999999999999.5, "1E+15"},  // halfway: the even last digit, a digit more
+      {999999999999999.25, "999999999999999"},
+      {-123456.78901234567, "-123456.789012346"},
+      {1e20, "1E+20"},
+      {1e-13, "1E-13"},
+      {0.000099999999999999995, "0.0001"},
       // not numbers a reader produces, but never a text that reads back as something else
       {std::numeric_limits<double>::infinity(), "1.79769313486232E+308"},
       {-std::numeric_limits<double>::infinity(), "-1.79769313486232E+308"},
@@ -178,6 +193,126 @@ TEST(MilliampereReadout, OneDecimalOfTheShareOf100mA) {
   for (const auto& c : cases) {
     EXPECT_EQ(MilliampereReadout(c.value), c.readout) << c.value;
   }
+}
+
+// What CanonicalNumberText is to give, by way of the standard library's conversions: the value
+// rounded to 15 digits, the shortest text of that when it lies below the normal range, trailing
+// zeros dropped, then the panel's layout.
+std::string StandardCanonicalText(double value) {
+  if (std::isnan(value) || value == 0.0) return "0";
+  if (std::isinf(value)) value = std::copysign(kMax, value);
+  char buffer[64];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  std::string scientific(buffer, written.ptr);
+  double value15 = 0.0;
+  const auto read = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value15);
+  if (read.ec == std::errc() && std::abs(value15) < DBL_MIN) {
+    written = std::to_chars(buffer, buffer + sizeof buffer, value15, std::chars_format::scientific);
+    scientific.assign(buffer, written.ptr);
+  }
+  const bool negative = scientific.front() == '-';
+  const std::size_t mark = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, mark)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::stoi(scientific.substr(mark + 1));
+  const int count = static_cast<int>(digits.size());
+  std::string text = negative ? "-" : "";
+  if (exponent < -4 || exponent >= 15) {
+    text += digits[0];
+    if (count > 1) text += "." + digits.substr(1);
+    const int power = std::abs(exponent);
+    text += std::string(exponent < 0 ? "E-" : "E+") + (power < 10 ? "0" : "") + std::to_string(power);
+  } else if (exponent < 0) {
+    text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (count <= exponent + 1) {
+    text += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+  } else {
+    text += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            digits.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  return text;
+}
+
+std::string StandardReadout(double dacValue) {
+  char buffer[512];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, dacValue / 2047.0 * 100.0,
+                                     std::chars_format::fixed, 1);
+  std::string text(buffer, written.ptr);
+  if (text == "-0.0") text = "0.0";
+  return text + "mA";
+}
+
+// Doubles across the whole range and the panel's own: from random bits, from a range of
+// readings, integers, and numbers a hair either side of tenths and of powers of ten.
+std::vector<double> NumbersToCompare(std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<double> numbers = {DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN,
+                                 1e-307, std::nextafter(1e-307, 0.0), 1e-13,
+                                 std::nextafter(1e-13, 0.0), 1e21, std::nextafter(1e21, 0.0),
+                                 999999999999999.5, 999999999999999.4, 99999999999999.95,
+                                 9.999999999999995e-5, 0x1p50, std::nextafter(0x1p50, 0.0),
+                                 0x1p-10, std::nextafter(0x1p-10, 0.0), 1.7976931348623155e308,
+                                 -0.0, 0.05, 0.15, 0.25, 0.35, 0.45, 0.75, 1.25, 2.5, -2.5};
+  std::uniform_real_distribution<double> readings(-5000.0, 5000.0);
+  std::uniform_int_distribution<std::int64_t> integers(-100000000, 100000000);
+  for (int i = 0; i < 20000; ++i) {
+    const double bits = std::bit_cast<double>(random());
+    if (std::isfinite(bits)) numbers.push_back(bits);
+    numbers.push_back(readings(random));
+    numbers.push_back(static_cast<double>(integers(random)));
+    const double tenth = static_cast<double>(integers(random)) / 20.0;
+    numbers.push_back(tenth);
+    numbers.push_back(std::nextafter(tenth, kMax));
+    numbers.push_back(std::nextafter(tenth, -kMax));
+    const double power = std::pow(10.0, static_cast<int>(integers(random) % 320));
+    numbers.push_back(std::nextafter(power, 0.0));
+    numbers.push_back(std::nextafter(power, kMax));
+  }
+  return numbers;
+}
+
+TEST(CanonicalNumberText, AsTheStandardConversionsGiveIt) {
+  for (double number : NumbersToCompare(20240611)) {
+    ASSERT_EQ(CanonicalNumberText(number), StandardCanonicalText(number)) << std::hexfloat << number;
+  }
+}
+
+TEST(MilliampereReadout, AsTheStandardConversionsGiveIt) {
+  for (double number : NumbersToCompare(20240612)) {
+    ASSERT_EQ(MilliampereReadout(number), StandardReadout(number)) << std::hexfloat << number;
+    const double readout = number;  // a share that is the number itself, ties included
+    const double dacValue = readout / 100.0 * 2047.0;
+    ASSERT_EQ(MilliampereReadout(dacValue), StandardReadout(dacValue)) << std::hexfloat << dacValue;
+  }
+}
+
+// Dac values whose share of 100 mA is exactly halfway between two tenths: the even tenth.
+TEST(MilliampereReadout, HalfwayGoesToTheEvenTenth) {
+  const struct {
+    double share;
+    const char* readout;
+  } cases[] = {{0.25, "0.2mA"}, {0.75, "0.8mA"}, {1.25, "1.2mA"}, {1.75, "1.8mA"},
+               {-0.25, "-0.2mA"}, {-0.75, "-0.8mA"}, {12.25, "12.2mA"}, {99.75, "99.8mA"}};
+  int found = 0;
+  for (const auto& c : cases) {
+    // Of the doubles next to share x 20.47, the ones whose share comes out exactly (not every
+    // share has one).
+    double dacValue = c.share / 100.0 * 2047.0;
+    for (int step = 0; step < 32; ++step) dacValue = std::nextafter(dacValue, -kMax);
+    for (int step = 0; step < 64; ++step, dacValue = std::nextafter(dacValue, kMax)) {
+      if (dacValue / 2047.0 * 100.0 != c.share) continue;
+      ++found;
+      EXPECT_EQ(MilliampereReadout(dacValue), c.readout) << c.share;
+      const double above = std::nextafter(dacValue, kMax);
+      const double below = std::nextafter(dacValue, -kMax);
+      EXPECT_EQ(MilliampereReadout(above), StandardReadout(above)) << c.share;
+      EXPECT_EQ(MilliampereReadout(below), StandardReadout(below)) << c.share;
+    }
+  }
+  EXPECT_GE(found, 4);
 }
 
 TEST(TrimBlanks, DropsOnlySpacesAtBothEnds) {
