@@ -119,15 +119,23 @@ Decimal TakeApart(std::string_view text) {
   std::size_t i = 0;
   decimal.Negative = i < text.size() && text[i] == '-';
   if (decimal.Negative) ++i;
-  auto take = [&decimal](char digit) {
-    if (digit != '0' || !decimal.Digits.empty()) decimal.Digits += digit;
-  };
-  for (; i < text.size() && IsDigit(text[i]); ++i) take(text[i]);
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && IsDigit(text[i]); ++i) {
-      take(text[i]);
-      --decimal.Exponent;
+  // The digits are taken a run at a time, leading zeros left out.
+  auto takeRun = [&decimal, &i, text]() -> std::size_t {
+    std::size_t end = i;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    const std::size_t length = end - i;
+    std::size_t first = i;
+    if (decimal.Digits.empty()) {
+      while (first < end && text[first] == '0') ++first;
     }
+    decimal.Digits.append(text.substr(first, end - first));
+    i = end;
+    return length;
+  };
+  takeRun();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    decimal.Exponent -= static_cast<long long>(takeRun());
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
@@ -260,7 +268,7 @@ BinaryParts PartsOf(double value) {
 // zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
 // and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
 // significand the guess is off by at most one unit; where it is only a double, by a few.
-double CloseDouble(const std::string& digits, long long exponent) {
+long double CloseLongDouble(const std::string& digits, long long exponent) {
   constexpr std::size_t kLeadingDigits = 19;  // below 2^64
   const std::size_t taken = std::min(digits.size(), kLeadingDigits);
   std::uint64_t leading = 0;
@@ -285,7 +293,37 @@ double CloseDouble(const std::string& digits, long long exponent) {
       guess = exponent < 0 ? guess / kBinaryPowers[i - 1] : guess * kBinaryPowers[i - 1];
     }
   }
-  return static_cast<double>(guess);
+  return guess;
+}
+
+// Whether long double arithmetic keeps 64 significant bits in this process (x87 code can be
+// set to round to 53).
+bool LongDoubleKeepsItsDigits() {
+  static const bool keeps = [] {
+    volatile long double one = 1.0L;
+    volatile long double step = 0x1p-63L;
+    return one + step != one;
+  }();
+  return keeps;
+}
+
+// The guess rounded to a double when that is sure to be the nearest double, 0 when it is not.
+// With a 64-bit significand the guess lies within 2^-58 of the number, relatively: the leading
+// 19 digits leave out less than 10^-18 of it, and each of at most 19 roundings (the division,
+// the powers of ten and the products) 2^-64. Counted in units of the last place of the double,
+// the guess is then off by less than 1/32, so a guess further than 1/16 from a halfway point
+// between doubles rounds to the double the number rounds to.
+double SureDouble(long double guess) {
+  if constexpr (std::numeric_limits<long double>::digits >= 64) {
+    if (!(guess >= 0x1p-1076L && guess < 0x1p1024L) || !LongDoubleKeepsItsDigits()) return 0.0;
+    int twos = 0;
+    std::frexp(guess, &twos);  // 2^(twos - 1) <= guess < 2^twos
+    const long double units = std::ldexp(guess, -std::max(twos - 53, -1074));
+    const long double fraction = units - std::floor(units);
+    const long double fromHalf = fraction < 0.5L ? 0.5L - fraction : fraction - 0.5L;
+    if (fromHalf > 1.0L / 16) return static_cast<double>(guess);
+  }
+  return 0.0;
 }
 
 // Digits kept for the exact comparisons: the midpoints between doubles have fewer significant
@@ -322,8 +360,11 @@ double NearestDouble(std::string digits, long long exponent) {
     }
   }
 
-  // A close guess, then exact comparisons with the midpoints to the neighbours settle it.
-  double candidate = CloseDouble(digits, exponent);
+  // A close guess; unless it is sure, exact comparisons with the midpoints to the neighbours
+  // settle it.
+  const long double guess = CloseLongDouble(digits, exponent);
+  if (const double sure = SureDouble(guess); sure != 0.0) return sure;
+  double candidate = static_cast<double>(guess);
   if (std::isinf(candidate)) candidate = std::numeric_limits<double>::max();
   const BigNumber number = BigNumber::FromDigits(digits);
   for (;;) {

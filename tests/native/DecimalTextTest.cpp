@@ -198,6 +198,47 @@ TEST(DecimalText, ReadDecimalReadsAsTheStandardReader) {
   }
 }
 
+#if defined(__GLIBC__) && LDBL_MANT_DIG >= 64
+// Texts at and a hair either side of the halfway points between neighbouring doubles, where a
+// close guess is not enough: the halfway point has 54 significant bits, so the C library prints
+// it exactly from a long double; cut short it lies just below, and with its last digit raised
+// just above.
+TEST(DecimalText, ReadDecimalReadsHalfwayPointsAsTheStandardReader) {
+  std::mt19937_64 random(7);
+  std::vector<double> lows = RandomDoubles(8, 3000);
+  for (double& low : lows) low = std::abs(low);
+  for (int i = 0; i < 3000; ++i) {
+    lows.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52)));  // subnormals
+    lows.push_back(std::ldexp(1.0, static_cast<int>(random() % 2000) - 1000));
+    lows.push_back(std::nextafter(std::ldexp(1.0, static_cast<int>(random() % 2000) - 1000), 0.0));
+  }
+  lows.push_back(std::nextafter(DBL_MAX, 0.0));
+  lows.push_back(0.0);
+  for (double low : lows) {
+    const double high = std::nextafter(low, DBL_MAX);
+    const long double halfway = (static_cast<long double>(low) + high) / 2;
+    char buffer[1200];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.800Le", halfway);
+    ASSERT_GT(length, 0);
+    const std::string exact(buffer, static_cast<std::size_t>(length));
+    const std::size_t mark = exact.find('e');
+    std::string mantissa = exact.substr(0, mark);
+    while (mantissa.back() == '0') mantissa.pop_back();
+    const std::string power = exact.substr(mark);
+    ExpectReadAsStandard(mantissa + power);
+    for (std::size_t cut : {18, 19, 20, 21, 24, 30}) {
+      if (cut >= mantissa.size()) continue;
+      std::string below = mantissa.substr(0, cut);
+      ExpectReadAsStandard(below + power);
+      if (below.back() != '9') {
+        below.back() = static_cast<char>(below.back() + 1);
+        ExpectReadAsStandard(below + power);
+      }
+    }
+  }
+}
+#endif
+
 TEST(DecimalText, ThePointStaysAPointInALocaleWithADecimalComma) {
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
   bool found = false;
