@@ -291,21 +291,59 @@ std::string CanonicalNumberText(double value) {
   return std::string(text, out);
 }
 
+namespace {
+
+// significand x 2^twos (twos >= 1) with a tenth of zero, and "mA": the integer's words divided
+// by 10^9 over and over give its digits nine at a time, lowest first.
+std::string WholeReadout(bool negative, Binary binary) {
+  constexpr int kWords = 1024 / 32 + 2;
+  std::uint32_t words[kWords] = {};
+  const int low = binary.Twos / 32;
+  Wide shifted = Wide{binary.Significand} << (binary.Twos % 32);
+  int count = low;
+  for (; shifted != 0; shifted >>= 32) words[count++] = static_cast<std::uint32_t>(shifted);
+
+  // 309 digits at most, then ".0mA"; filled from the end.
+  char text[320];
+  char* const end = text + sizeof text;
+  char* out = end;
+  for (const char c : {'A', 'm', '0', '.'}) *--out = c;
+  while (count > 0) {
+    std::uint64_t rest = 0;
+    for (int i = count - 1; i >= 0; --i) {
+      const std::uint64_t current = (rest << 32) | words[i];
+      words[i] = static_cast<std::uint32_t>(current / 1'000'000'000);
+      rest = current % 1'000'000'000;
+    }
+    while (count > 0 && words[count - 1] == 0) --count;
+    for (int k = 0; k < 9 && (count > 0 || rest != 0); ++k) {
+      *--out = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+  }
+  if (negative) *--out = '-';
+  return std::string(out, end);
+}
+
+}  // namespace
+
 std::string MilliampereReadout(double dacValue) {
   const double milliamperes = dacValue / 2047.0 * 100.0;
   const double magnitude = std::abs(milliamperes);
-  // Below 2^-10 the readout is 0.0 whatever the sign; from there up to 2^50 the tenths are
-  // settled exactly here; the rest, and infinities and NaN, go through printf.
+  // Below 2^-10 the readout is 0.0 whatever the sign; from there up to 2^53 the tenths are
+  // settled exactly here; from 2^53 on, the magnitude is a whole number, written exactly here
+  // too; infinities and NaN go through printf.
   constexpr double kExactFrom = 0x1p-10;
-  constexpr double kExactBelow = 0x1p50;
-  if (!(magnitude < kExactBelow)) {
+  constexpr double kWholeFrom = 0x1p53;
+  if (!std::isfinite(magnitude)) {
     std::string text = FixedText(milliamperes, 1);
     text += "mA";
     return text;
   }
+  if (magnitude >= kWholeFrom) return WholeReadout(milliamperes < 0.0, BinaryOf(magnitude));
   std::uint64_t tenths = 0;
   if (magnitude >= kExactFrom) {
-    // magnitude = significand x 2^twos, -62 <= twos <= -3. A first guess at the nearest tenth n,
+    // magnitude = significand x 2^twos, -62 <= twos <= 0. A first guess at the nearest tenth n,
     // then exact comparisons with the halfway points (2n +- 1) / 20 either side, in integers:
     // significand x 20 against (2n +- 1) x 2^-twos. On a halfway point itself, the even tenth.
     const Binary binary = BinaryOf(magnitude);
