@@ -232,8 +232,8 @@ class EndingTheProgram(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.rigs = dict(zip(("escape", "exit", "alt_e"), open_rigs(
-            [Rig(name, board=False) for name in ("escape", "exit", "alt_e")])))
+        names = ("escape", "exit", "alt_e", "close")
+        cls.rigs = dict(zip(names, open_rigs([Rig(name, board=False) for name in names])))
 
     @classmethod
     def tearDownClass(cls):
@@ -255,6 +255,11 @@ class EndingTheProgram(unittest.TestCase):
         rig = self.rigs["alt_e"]
         self.assertEqual(focused_control(rig), VALUE_BOX)
         rig.key("alt+e")
+        self.assertEqual(rig.wait_panel_exit(), 0)
+
+    def test_closing_the_window_ends_the_program(self):
+        rig = self.rigs["close"]
+        rig.key("alt+F4")  # the system's close command, as from the frame's close box
         self.assertEqual(rig.wait_panel_exit(), 0)
 
 
