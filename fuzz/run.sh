@@ -19,7 +19,7 @@ declare -A max_len=([fuzz_leading_number]=4096 [fuzz_value_entry]=512 [fuzz_devi
 declare -A dict=([fuzz_leading_number]=fuzz/leading_number.dict)
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
