@@ -116,7 +116,7 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 
   lastValueText_ = WindowTextOf(valueBox_);
   form_ = &form;
-  form.Form_Load();
+  RunHandler([&form] { form.Form_Load(); });
 
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
@@ -305,7 +305,8 @@ LRESULT MainWindow::HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam,
     case WM_SYSKEYDOWN:
       // The handler runs before the key acts on the text, then the box handles the key as usual.
       if (form_ != nullptr && !ending_) {
-        form_->txtCurrent_KeyDown(static_cast<std::int16_t>(wParam), 0);
+        RunHandler(
+            [this, wParam] { form_->txtCurrent_KeyDown(static_cast<std::int16_t>(wParam), 0); });
       }
       if (ending_) return 0;
       break;
@@ -326,22 +327,63 @@ LRESULT MainWindow::HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam,
   return CallWindowProcW(valueBoxDefaultProc_, box, message, wParam, lParam);
 }
 
+template <typename Handler>
+void MainWindow::RunHandler(Handler&& handler) {
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } guard{++handlerDepth_};
+  handler();
+  // Updating the controls can raise a handler again (the box notifies its new text): that one
+  // runs nested, and what it sets waits for the next message's handler.
+  if (handlerDepth_ == 1) ApplyPendingUpdates();
+}
+
+void MainWindow::ApplyPendingUpdates() {
+  if (ending_) return;
+  if (valueTextPending_) {
+    valueTextPending_ = false;
+    // The box's notification of this text finds it known and raises nothing.
+    if (WindowTextOf(valueBox_) != lastValueText_)
+      SetWindowTextW(valueBox_, lastValueText_.c_str());
+    // The caret goes behind the new text, where the operator continues typing.
+    const LRESULT length = GetWindowTextLengthW(valueBox_);
+    SendMessageW(valueBox_, EM_SETSEL, static_cast<WPARAM>(length), length);
+  }
+  if (milliampereCaptionPending_) {
+    milliampereCaptionPending_ = false;
+    SetWindowTextW(milliampereLabel_, milliampereCaption_.c_str());
+  }
+  if (serialNumberCaptionPending_) {
+    serialNumberCaptionPending_ = false;
+    SetWindowTextW(serialNumberLabel_, serialNumberCaption_.c_str());
+  }
+  if (paintedColour_ != valueColour_) {
+    paintedColour_ = valueColour_;
+    InvalidateRect(valueBox_, nullptr, TRUE);
+  }
+}
+
 void MainWindow::OnCommand(int controlId, int notification) {
   if (form_ == nullptr || ending_) return;
   if (controlId == kExitButtonId && notification == BN_CLICKED) {
-    form_->cmdExit_Click();
+    RunHandler([this] { form_->cmdExit_Click(); });
   } else if (controlId == kValueBoxId && notification == EN_CHANGE) {
     OnValueBoxChanged();
   }
 }
 
 void MainWindow::OnValueBoxChanged() {
-  // Some edit controls notify a change for a typed character they refused at the length limit;
-  // only a text that really changed counts.
-  std::wstring text = WindowTextOf(valueBox_);
+  RunHandler([this] { OnValueTextChanged(WindowTextOf(valueBox_)); });
+}
+
+void MainWindow::OnValueTextChanged(std::wstring text) {
+  // Some edit controls notify a change for a typed character they refused at the length limit,
+  // and the box notifies the texts the handlers set once it shows them: only a text that really
+  // changed counts.
   if (text == lastValueText_) return;
   lastValueText_ = std::move(text);
-  form_->txtCurrent_Change();
+  if (form_ != nullptr) form_->txtCurrent_Change();
 }
 
 LRESULT MainWindow::OnControlColourEdit(HDC dc, HWND control) {
@@ -367,22 +409,30 @@ bool MainWindow::OnActivate(WORD state, bool minimized) {
 }
 
 void MainWindow::OnTimer(UINT_PTR timerId) {
-  if (timerId == kSerialPollTimerId && form_ != nullptr && !ending_) form_->tmrSN_Timer();
+  if (timerId == kSerialPollTimerId && form_ != nullptr && !ending_) {
+    RunHandler([this] { form_->tmrSN_Timer(); });
+  }
 }
 
-std::string MainWindow::CurrentText() const { return Utf8FromWide(WindowTextOf(valueBox_)); }
+std::string MainWindow::CurrentText() const {
+  return Utf8FromWide(valueTextPending_ ? lastValueText_ : WindowTextOf(valueBox_));
+}
 
 void MainWindow::SetCurrentText(const std::string& text) {
-  SetWindowTextW(valueBox_, WideFromUtf8(text).c_str());  // raises EN_CHANGE before returning
-  // The caret goes behind the new text, where the operator continues typing.
-  const LRESULT length = GetWindowTextLengthW(valueBox_);
-  SendMessageW(valueBox_, EM_SETSEL, static_cast<WPARAM>(length), length);
+  const auto setText = [this, &text] {
+    valueTextPending_ = true;  // the caret goes behind the text even when it stays the same
+    if (!ending_) OnValueTextChanged(WideFromUtf8(text));
+  };
+  if (handlerDepth_ == 0) {
+    RunHandler(setText);  // outside the handlers (as at load) the box shows it at once
+  } else {
+    setText();
+  }
 }
 
 void MainWindow::SetCurrentForeground(TextColour colour) {
-  if (colour == valueColour_) return;
   valueColour_ = colour;
-  InvalidateRect(valueBox_, nullptr, TRUE);
+  if (handlerDepth_ == 0) ApplyPendingUpdates();
 }
 
 bool MainWindow::FocusCurrent() {
@@ -394,8 +444,9 @@ void MainWindow::SetSerialNumberCaption(const std::string& caption) {
   std::wstring wide = WideFromUtf8(caption);
   if (wide == serialNumberCaption_) return;
   serialNumberCaption_ = std::move(wide);
-  SetWindowTextW(serialNumberLabel_, serialNumberCaption_.c_str());
+  serialNumberCaptionPending_ = true;
   ScheduleStatusAnnouncement();
+  if (handlerDepth_ == 0) ApplyPendingUpdates();
 }
 
 void MainWindow::ScheduleStatusAnnouncement() {
@@ -424,7 +475,8 @@ void MainWindow::SetMilliampereCaption(const std::string& caption) {
   std::wstring wide = WideFromUtf8(caption);
   if (wide == milliampereCaption_) return;
   milliampereCaption_ = std::move(wide);
-  SetWindowTextW(milliampereLabel_, milliampereCaption_.c_str());
+  milliampereCaptionPending_ = true;
+  if (handlerDepth_ == 0) ApplyPendingUpdates();
 }
 
 void MainWindow::EndProgram() {

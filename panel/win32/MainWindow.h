@@ -80,8 +80,17 @@ class MainWindow final : public FormView {
   RECT FrameAt(int dpi) const;
   void OnDpiChanged(int dpi, const RECT& suggested);
   bool OnGetDpiScaledSize(int dpi, SIZE& size) const;
+  // Runs one of the form's handlers for a message. What the handlers set while it runs is kept
+  // and reaches the controls once it is done: the board hears of a step before the platform
+  // redraws anything, and each control is updated once however often the handlers set it.
+  template <typename Handler>
+  void RunHandler(Handler&& handler);
+  // Brings the controls up to what the handlers last set.
+  void ApplyPendingUpdates();
   void OnCommand(int controlId, int notification);
   void OnValueBoxChanged();
+  // The value box's text as the handlers know it changed: raises txtCurrent_Change.
+  void OnValueTextChanged(std::wstring text);
   LRESULT OnControlColourEdit(HDC dc, HWND control);
   // True when the focus was placed and the system must not place it.
   bool OnActivate(WORD state, bool minimized);
@@ -105,13 +114,18 @@ class MainWindow final : public FormView {
   UniqueFont font_;                    // the controls' font at dpi_
   UniqueFont tooltipFont_;             // the tooltip's
   MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
+  int handlerDepth_ = 0;      // handlers running, nested ones included
   TextColour valueColour_ = TextColour::Black;
-  std::wstring lastValueText_;
+  TextColour paintedColour_ = TextColour::Black;  // the colour the box was last drawn with
+  std::wstring lastValueText_;                    // the value box's text as the handlers know it
+  bool valueTextPending_ = false;  // set by a handler; the box shows it, caret behind, when done
   std::string serialNumberTag_;
   std::wstring serialNumberCaption_;
   std::wstring announcedStatus_;  // the status line as screen readers last heard of it
   bool statusAnnouncementPending_ = false;
+  bool serialNumberCaptionPending_ = false;
   std::wstring milliampereCaption_;
+  bool milliampereCaptionPending_ = false;
   bool ending_ = false;
 };
 

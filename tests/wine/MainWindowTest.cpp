@@ -1,12 +1,14 @@
 // The panel's window in this process under Wine: the layout the window starts with, the move to
 // a monitor of another DPI as the system announces it (WM_GETDPISCALEDSIZE, then WM_DPICHANGED),
 // the fallbacks for systems without per-window DPI, the focus across a switch to another
-// window, and what screen readers hear of the status line.
+// window, what screen readers hear of the status line, and what the value box and the readout
+// show after the operator's keys.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,6 +276,121 @@ TEST_F(MainWindowStatusLine, IsAnnouncedOnceForEachHandlerThatLeftItChanged) {
     const std::vector<HWND> expected = c.Announced ? std::vector<HWND>{label} : std::vector<HWND>{};
     EXPECT_EQ(events.Take(), expected) << c.What;
   }
+}
+
+// The value box driven with the messages the operator's keys become. The handlers' own table runs
+// against an in-memory view; this one checks that the real controls end up showing what the
+// handlers set, including texts set and set again within one key.
+class MainWindowValueBox : public PanelWindow {
+ protected:
+  void SetUp() override {
+    system_.SetBoardValue();
+    ASSERT_TRUE(window_.Open(form_, SW_HIDE, 0));
+    handle_ = window_.Handle();
+    box_ = GetDlgItem(handle_, kValueBoxId);
+    ASSERT_NE(box_, nullptr);
+  }
+
+  void KeyDown(WPARAM key) { SendMessageW(box_, WM_KEYDOWN, key, 1); }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      KeyDown(c == '.' ? VK_OEM_PERIOD : static_cast<WPARAM>(c));
+      SendMessageW(box_, WM_CHAR, static_cast<WPARAM>(c), 1);
+    }
+  }
+  // Selecting all and pasting over it.
+  void PasteOver(const std::string& text) {
+    SendMessageW(box_, EM_SETSEL, 0, -1);
+    const std::wstring wide(text.begin(), text.end());
+    SendMessageW(box_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+
+  std::string TextOf(HWND control) const {
+    wchar_t text[64] = {};
+    GetWindowTextW(control, text, 64);
+    return std::string(text, text + lstrlenW(text));
+  }
+  COLORREF BoxTextColour() const {
+    HDC dc = GetDC(box_);
+    SendMessageW(handle_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(box_));
+    const COLORREF colour = GetTextColor(dc);
+    ReleaseDC(box_, dc);
+    return colour;
+  }
+  DWORD CaretPosition() const {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start == end ? end : ~DWORD{0};
+  }
+
+  HWND box_ = nullptr;
+};
+
+TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
+  const COLORREF black = RGB(0, 0, 0);
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  struct Case {
+    const char* What;
+    std::function<void()> Act;
+    const char* Text;
+    const char* Readout;
+    COLORREF Colour;
+    std::vector<int> Written;  // by this case's keys
+  };
+  // One window through all the cases, each going on from where the one before ended.
+  const Case cases[] = {
+      {"up, up, up",
+       [&] { KeyDown(VK_UP), KeyDown(VK_UP), KeyDown(VK_UP); },
+       "3",
+       "0.1mA",
+       black,
+       {1, 2, 3}},
+      {"page up", [&] { KeyDown(VK_PRIOR); }, "13", "0.6mA", black, {13}},
+      {"typing behind the stepped text", [&] { Type("5"); }, "135", "6.6mA", grey, {13}},
+      {"leading zeros go", [&] { PasteOver("007"); }, "7", "0.3mA", grey, {}},
+      {"a trailing point goes", [&] { Type("."); }, "7", "0.3mA", grey, {7}},
+      {"another key writes", [&] { KeyDown(VK_F5); }, "7", "0.3mA", black, {7}},
+      {"page up near the top is held",
+       [&] { PasteOver("2040"), KeyDown(VK_PRIOR); },
+       "2047",
+       "100.0mA",
+       black,
+       {2047}},
+      {"down from the top", [&] { KeyDown(VK_DOWN); }, "2046", "100.0mA", black, {2046}},
+      {"page down near 0 is held",
+       [&] { PasteOver("5"), KeyDown(VK_NEXT); },
+       "0",
+       "0.0mA",
+       black,
+       {0}},
+      {"down at 0 stays", [&] { KeyDown(VK_DOWN); }, "0", "0.0mA", black, {0}},
+      {"above the top typed", [&] { PasteOver("3000"); }, "2047", "100.0mA", grey, {}},
+  };
+  HWND readout = GetDlgItem(handle_, kMilliampereLabelId);
+  for (const Case& c : cases) {
+    system_.Sent.clear();
+    c.Act();
+    EXPECT_EQ(TextOf(box_), c.Text) << c.What;
+    EXPECT_EQ(TextOf(readout), c.Readout) << c.What;
+    EXPECT_EQ(BoxTextColour(), c.Colour) << c.What;
+    std::string fault;
+    EXPECT_EQ(testing::WrittenValues(system_, &fault), c.Written) << c.What;
+    EXPECT_EQ(fault, "") << c.What;
+    EXPECT_EQ(system_.OpenHandles, 0) << c.What;
+  }
+}
+
+TEST_F(MainWindowValueBox, TheCaretStandsBehindATextTheProgramSet) {
+  for (const char* text : {"25", "0", "2047"}) {
+    PasteOver(text);
+    KeyDown(VK_PRIOR);  // a key the box itself leaves alone
+    EXPECT_EQ(CaretPosition(), static_cast<DWORD>(TextOf(box_).size())) << text;
+  }
+  window_.SetCurrentText("12");  // outside any handler, as at load
+  EXPECT_EQ(TextOf(box_), "12");
+  EXPECT_EQ(CaretPosition(), 2u);
 }
 
 }  // namespace
