@@ -5,8 +5,9 @@
 //
 //   quorbel_baseline [--set-text]
 //
-// With --set-text, Up and Down first put the new value into the box (text and caret), as the
-// panel's step does before its write: the platform's cost of that update, and nothing else.
+// With --set-text, Up and Down first put the new value into the box (text and caret), then
+// write: the platform's cost of updating the box ahead of the write, which the panel leaves until
+// its handler is done.
 #include <windows.h>
 
 #include <commctrl.h>

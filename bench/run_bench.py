@@ -224,8 +224,9 @@ def measure_startup(rig, display, runs):
 # --- key to packets ----------------------------------------------------------------------------
 
 # Keys on the value box, in the two ways the panel handles them. A typed key's write goes out
-# from its key-down, before the character reaches the text; a step (Up, Down) first puts the new
-# value into the box, then writes it.
+# from its key-down, before the character reaches the text; a step (Up, Down) works out the new
+# value and writes it, and the box shows it once the handler is done. The second step baseline
+# updates the box before it writes: what a step would cost if the window did the same.
 KEY_KINDS = {"typed": ("1", "BackSpace"), "step": ("Up", "Down")}
 
 
