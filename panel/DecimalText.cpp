@@ -1,15 +1,16 @@
 #include "panel/DecimalText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quorbel {
 
@@ -155,17 +156,39 @@ Decimal TakeApart(std::string_view text) {
   return decimal;
 }
 
-// An unsigned integer of any size, for the reader's exact comparisons.
+using Wide = unsigned __int128;
+
+// kReadDigits, the digits kept for the exact comparisons: the midpoints between doubles have
+// fewer significant digits than that, so the digits beyond can only tell whether the number
+// lies above one.
+static_assert(kReadDigits >= 800);
+
+// An unsigned integer of fixed capacity, for the exact comparisons. The
+// largest numbers are the reader's: a midpoint times 5^1125 (the kept digits, a sticky digit
+// and the 324 places below 1 of the smallest texts that are not read as 0), under 2^2670, or
+// the kept digits themselves, under 2^2661.
 class BigNumber {
  public:
+  BigNumber() = default;
+  // Copies take the words in use only: the capacity is many times what most numbers need.
+  BigNumber(const BigNumber& other) : size_(other.size_) {
+    std::copy_n(other.words_.begin(), size_, words_.begin());
+  }
+  BigNumber& operator=(const BigNumber& other) {
+    size_ = other.size_;
+    std::copy_n(other.words_.begin(), size_, words_.begin());
+    return *this;
+  }
+
   static BigNumber FromDigits(std::string_view digits) {
     BigNumber number;
-    for (std::size_t i = 0; i < digits.size(); i += 9) {
-      const std::size_t count = std::min<std::size_t>(9, digits.size() - i);
-      std::uint32_t chunk = 0;
-      std::uint32_t scale = 1;
+    constexpr std::size_t kChunk = 19;  // 10^19 < 2^64
+    for (std::size_t i = 0; i < digits.size(); i += kChunk) {
+      const std::size_t count = std::min(kChunk, digits.size() - i);
+      std::uint64_t chunk = 0;
+      std::uint64_t scale = 1;
       for (std::size_t k = 0; k < count; ++k) {
-        chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i + k] - '0');
+        chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i + k] - '0');
         scale *= 10;
       }
       number.MultiplyAdd(scale, chunk);
@@ -175,59 +198,77 @@ class BigNumber {
 
   static BigNumber FromInteger(std::uint64_t value) {
     BigNumber number;
-    const auto low = static_cast<std::uint32_t>(value);
-    const auto high = static_cast<std::uint32_t>(value >> 32);
-    if (high != 0) {
-      number.words_ = {low, high};
-    } else if (low != 0) {
-      number.words_ = {low};
-    }
+    if (value != 0) number.words_[number.size_++] = value;
     return number;
   }
 
+  // this x factor + addend
+  void MultiplyAdd(std::uint64_t factor, std::uint64_t addend) {
+    std::uint64_t carry = addend;
+    const std::size_t size = size_;  // held apart: the words' stores could alias it
+    for (std::size_t i = 0; i < size; ++i) {
+      const Wide product = Wide{words_[i]} * factor + carry;
+      words_[i] = static_cast<std::uint64_t>(product);
+      carry = static_cast<std::uint64_t>(product >> 64);
+    }
+    if (carry != 0) Push(carry);
+  }
+
   void MultiplyByPowerOfFive(long long exponent) {
-    constexpr std::uint32_t kFiveToThe13 = 1220703125;
-    for (; exponent >= 13; exponent -= 13) MultiplyAdd(kFiveToThe13, 0);
-    std::uint32_t rest = 1;
+    constexpr std::uint64_t kFiveToThe27 = 7450580596923828125u;
+    for (; exponent >= 27; exponent -= 27) MultiplyAdd(kFiveToThe27, 0);
+    std::uint64_t rest = 1;
     for (; exponent > 0; --exponent) rest *= 5;
-    MultiplyAdd(rest, 0);
+    if (rest != 1) MultiplyAdd(rest, 0);
   }
 
   void ShiftLeft(long long bits) {
-    if (words_.empty() || bits <= 0) return;
-    const int partBits = static_cast<int>(bits % 32);
-    if (partBits != 0) {
-      std::uint32_t carry = 0;
-      for (std::uint32_t& word : words_) {
-        const std::uint32_t next = word >> (32 - partBits);
-        word = (word << partBits) | carry;
-        carry = next;
+    if (size_ == 0 || bits <= 0) return;
+    const auto whole = static_cast<std::size_t>(bits / 64);
+    const int part = static_cast<int>(bits % 64);
+    std::size_t size = size_ + whole;
+    CheckRoom(size - 1);
+    if (part != 0) {
+      const std::uint64_t top = words_[size_ - 1] >> (64 - part);
+      for (std::size_t i = size_ - 1; i > 0; --i) {
+        words_[i + whole] = (words_[i] << part) | (words_[i - 1] >> (64 - part));
       }
-      if (carry != 0) words_.push_back(carry);
+      words_[whole] = words_[0] << part;
+      if (top != 0) {
+        CheckRoom(size);
+        words_[size++] = top;
+      }
+    } else {
+      for (std::size_t i = size_; i > 0; --i) words_[i - 1 + whole] = words_[i - 1];
     }
-    words_.insert(words_.begin(), static_cast<std::size_t>(bits / 32), 0);
+    std::fill_n(words_.begin(), whole, 0);
+    size_ = size;
   }
 
   friend int Compare(const BigNumber& a, const BigNumber& b) {
-    if (a.words_.size() != b.words_.size()) return a.words_.size() < b.words_.size() ? -1 : 1;
-    for (std::size_t i = a.words_.size(); i > 0; --i) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (std::size_t i = a.size_; i > 0; --i) {
       if (a.words_[i - 1] != b.words_[i - 1]) return a.words_[i - 1] < b.words_[i - 1] ? -1 : 1;
     }
     return 0;
   }
 
  private:
-  void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::uint32_t& word : words_) {
-      const std::uint64_t product = static_cast<std::uint64_t>(word) * factor + carry;
-      word = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
+  static constexpr std::size_t kCapacity = 44;  // 2816 bits
+
+  static void CheckRoom(std::size_t index) {
+    // Unreachable by the bounds above; a number past them would be a fault in this file.
+    if (index >= kCapacity) std::abort();
+  }
+  void Push(std::uint64_t word) {
+    CheckRoom(size_);
+    words_[size_++] = word;
   }
 
-  std::vector<std::uint32_t> words_;  // least significant first, no zero words at the top
+  // Least significant first; the words in use, size_, with no zero word at the top; the words
+  // past them are unset.
+  std::array<std::uint64_t, kCapacity> words_;
+  std::size_t size_ = 0;
 };
 
 // -1, 0 or 1 as digits x 10^exponent lies below, on or above mantissa x 2^twos.
@@ -268,7 +309,7 @@ BinaryParts PartsOf(double value) {
 // zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
 // and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
 // significand the guess is off by at most one unit; where it is only a double, by a few.
-long double CloseLongDouble(const std::string& digits, long long exponent) {
+long double CloseLongDouble(std::string_view digits, long long exponent) {
   constexpr std::size_t kLeadingDigits = 19;  // below 2^64
   const std::size_t taken = std::min(digits.size(), kLeadingDigits);
   std::uint64_t leading = 0;
@@ -326,13 +367,14 @@ double SureDouble(long double guess) {
   return 0.0;
 }
 
-// Digits kept for the exact comparisons: the midpoints between doubles have fewer significant
-// digits than this, so the digits beyond can only tell whether the number lies above one.
-constexpr std::size_t kComparedDigits = 800;
-
-// The double nearest digits x 10^exponent (digits without leading or trailing zeros), halves to
-// even; infinity beyond the largest double.
-double NearestDouble(std::string digits, long long exponent) {
+// The double nearest digits x 10^exponent, halves to even; infinity beyond the largest double.
+double NearestDouble(std::string_view digits, long long exponent) {
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == '0') {
+    digits.remove_suffix(1);
+    ++exponent;
+  }
+  if (digits.empty()) return 0.0;
   const auto count = static_cast<long long>(digits.size());
   if (count - 1 + exponent >= 309) return std::numeric_limits<double>::infinity();
   if (count + exponent <= -324) return 0.0;  // below half the smallest subnormal
@@ -350,14 +392,12 @@ double NearestDouble(std::string digits, long long exponent) {
                         : significand * kExactPowersOfTen[exponent];
   }
 
-  if (digits.size() > kComparedDigits) {
-    const bool restNonZero = digits.find_first_not_of('0', kComparedDigits) != std::string::npos;
-    exponent += count - static_cast<long long>(kComparedDigits);
-    digits.resize(kComparedDigits);
-    if (restNonZero) {
-      digits += '1';
-      --exponent;
-    }
+  // Past the kept digits, the last digit is not a zero (trailing zeros are gone): the digits
+  // left out stand in as one sticky digit 1 after the kept ones.
+  const bool cutShort = digits.size() > kReadDigits;
+  if (cutShort) {
+    exponent += count - static_cast<long long>(kReadDigits);
+    digits = digits.substr(0, kReadDigits);
   }
 
   // A close guess; unless it is sure, exact comparisons with the midpoints to the neighbours
@@ -366,7 +406,11 @@ double NearestDouble(std::string digits, long long exponent) {
   if (const double sure = SureDouble(guess); sure != 0.0) return sure;
   double candidate = static_cast<double>(guess);
   if (std::isinf(candidate)) candidate = std::numeric_limits<double>::max();
-  const BigNumber number = BigNumber::FromDigits(digits);
+  BigNumber number = BigNumber::FromDigits(digits);
+  if (cutShort) {
+    number.MultiplyAdd(10, 1);
+    --exponent;
+  }
   for (;;) {
     const BinaryParts parts = PartsOf(candidate);
     const bool odd = (parts.Significand & 1) != 0;
@@ -396,14 +440,16 @@ double NearestDouble(std::string digits, long long exponent) {
 
 DecimalRead ReadDecimal(std::string_view text) {
   const Decimal decimal = TakeApart(text);
+  DecimalRead read = ReadDigits(decimal.Digits, decimal.Exponent);
+  if (decimal.Negative) read.Value = -read.Value;
+  return read;
+}
+
+DecimalRead ReadDigits(std::string_view digits, long long exponent) {
   DecimalRead read;
-  if (decimal.Digits.empty()) {
-    read.Value = decimal.Negative ? -0.0 : 0.0;
-    return read;
-  }
-  const double magnitude = NearestDouble(decimal.Digits, decimal.Exponent);
-  read.OutOfRange = std::isinf(magnitude) || magnitude == 0.0;
-  read.Value = decimal.Negative ? -magnitude : magnitude;
+  read.Value = NearestDouble(digits, exponent);
+  read.OutOfRange = std::isinf(read.Value) ||
+                    (read.Value == 0.0 && digits.find_first_not_of('0') != std::string_view::npos);
   return read;
 }
 

@@ -6,6 +6,7 @@
 // some C libraries' are off by a unit in the last place now and then).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ struct DecimalRead {
 // Reads a whole text of the form [-]digits[.digits][(e|E)[+|-]digits], as std::from_chars
 // does with chars_format::general. The text must have that form.
 DecimalRead ReadDecimal(std::string_view text);
+
+// The double nearest digits x 10^exponent, as ReadDecimal reads the text "<digits>e<exponent>":
+// digits are '0' to '9' only (none or only zeros read as 0); |exponent| < 2^62. Digits past the
+// first kReadDigits only count as to whether any of them is not a zero, so a caller may keep
+// the first kReadDigits and, when a digit left out was not a zero, a 1 after them.
+constexpr std::size_t kReadDigits = 800;
+DecimalRead ReadDigits(std::string_view digits, long long exponent);
 
 // value with precision digits after the point and an exponent of at least two digits, as
 // std::to_chars(..., chars_format::scientific, precision) writes it: "1.50e+00". value is finite.

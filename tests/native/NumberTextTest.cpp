@@ -88,6 +88,19 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText) {
       {"-1e-999", 0},
       {"1e99999999999999999999", kMax},
       {"0.001e-400", 0},
+      // past the reader's 800 digits only whether a digit is not a zero counts: 2^53 + 1 is
+      // halfway between two doubles, and the digits far behind it decide
+      {"9007199254740993." + std::string(1000, '0'), 9007199254740992},
+      {"9007199254740993." + std::string(1000, '0') + "1", 9007199254740994},
+      {"9007199254740992." + std::string(1000, '9'), 9007199254740992},
+      {"9007199254740993" + std::string(1000, '0') + "1e-1001", 9007199254740994},
+      {"9007199254740993" + std::string(1000, '0') + "e-1000", 9007199254740992},
+      {"0.000" + std::string("9007199254740993") + std::string(900, '0') + "1e19",
+       9007199254740994},
+      {"9 0 0 7 1 9 9 2 5 4 7 4 0 9 9 3 . " + std::string(900, '0') + " 0 1", 9007199254740994},
+      {"1" + std::string(900, '0') + "e-900", 1},
+      {"0 0 . 0 0 1 0 0", 0.001},
+      {"120e-1", 12},
       // exponents past any bound, behind more digits than that bound moves the point
       {"0." + std::string(100000, '0') + "1e100005", 10000},
       {"0." + std::string(100000, '0') + "1e200000", kMax},
