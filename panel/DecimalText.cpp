@@ -163,7 +163,25 @@ using Wide = unsigned __int128;
 // lies above one.
 static_assert(kReadDigits >= 800);
 
-// An unsigned integer of fixed capacity, for the exact comparisons. The
+// 5^320 in 64-bit words, least significant first, worked out by the compiler: the subnormals'
+// digits and the reader's smallest numbers start from it rather than from 1.
+constexpr long long kAnchorFives = 320;
+constexpr auto kFiveToThe320 = [] {
+  std::array<std::uint64_t, 12> words{};
+  words[0] = 1;
+  for (long long i = 0; i < kAnchorFives; ++i) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& word : words) {
+      const Wide product = Wide{word} * 5 + carry;
+      word = static_cast<std::uint64_t>(product);
+      carry = static_cast<std::uint64_t>(product >> 64);
+    }
+  }
+  return words;
+}();
+static_assert(kFiveToThe320.back() >> 39 == 1);  // 744 bits
+
+// An unsigned integer of fixed capacity, for the exact comparisons and the exact digits. The
 // largest numbers are the reader's: a midpoint times 5^1125 (the kept digits, a sticky digit
 // and the 324 places below 1 of the smallest texts that are not read as 0), under 2^2670, or
 // the kept digits themselves, under 2^2661.
@@ -193,6 +211,19 @@ class BigNumber {
       }
       number.MultiplyAdd(scale, chunk);
     }
+    return number;
+  }
+
+  static BigNumber PowerOfFive(long long exponent) {
+    BigNumber number;
+    if (exponent >= kAnchorFives) {
+      number.size_ = kFiveToThe320.size();
+      std::copy(kFiveToThe320.begin(), kFiveToThe320.end(), number.words_.begin());
+      exponent -= kAnchorFives;
+    } else {
+      number.words_[number.size_++] = 1;
+    }
+    number.MultiplyByPowerOfFive(exponent);
     return number;
   }
 
@@ -245,6 +276,25 @@ class BigNumber {
     size_ = size;
   }
 
+  // The 64 bits from bit `from` up: floor(this / 2^from) when that is below 2^64.
+  std::uint64_t BitsFrom(long long from) const {
+    const auto index = static_cast<std::size_t>(from / 64);
+    const int part = static_cast<int>(from % 64);
+    std::uint64_t bits = Word(index) >> part;
+    if (part != 0) bits |= Word(index + 1) << (64 - part);
+    return bits;
+  }
+
+  // Whether any bit below bit `below` is set: whether this / 2^below is not a whole number.
+  bool AnyBitBelow(long long below) const {
+    const auto index = static_cast<std::size_t>(below / 64);
+    const int part = static_cast<int>(below % 64);
+    for (std::size_t i = 0; i < index && i < size_; ++i) {
+      if (words_[i] != 0) return true;
+    }
+    return part != 0 && (Word(index) & ((std::uint64_t{1} << part) - 1)) != 0;
+  }
+
   friend int Compare(const BigNumber& a, const BigNumber& b) {
     if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
     for (std::size_t i = a.size_; i > 0; --i) {
@@ -264,6 +314,7 @@ class BigNumber {
     CheckRoom(size_);
     words_[size_++] = word;
   }
+  std::uint64_t Word(std::size_t index) const { return index < size_ ? words_[index] : 0; }
 
   // Least significant first; the words in use, size_, with no zero word at the top; the words
   // past them are unset.
@@ -274,13 +325,15 @@ class BigNumber {
 // -1, 0 or 1 as digits x 10^exponent lies below, on or above mantissa x 2^twos.
 int CompareWithBinary(const BigNumber& digits, long long exponent, std::uint64_t mantissa,
                       long long twos) {
-  BigNumber decimal = digits;
-  BigNumber binary = BigNumber::FromInteger(mantissa);
   // 10^exponent = 5^exponent x 2^exponent: the fives go to one side, the twos are evened out.
+  BigNumber decimal = digits;
+  BigNumber binary;
   if (exponent >= 0) {
     decimal.MultiplyByPowerOfFive(exponent);
+    binary = BigNumber::FromInteger(mantissa);
   } else {
-    binary.MultiplyByPowerOfFive(-exponent);
+    binary = BigNumber::PowerOfFive(-exponent);
+    binary.MultiplyAdd(mantissa, 0);
   }
   if (exponent >= twos) {
     decimal.ShiftLeft(exponent - twos);
@@ -436,6 +489,90 @@ double NearestDouble(std::string_view digits, long long exponent) {
   }
 }
 
+// floor(log10(2^twos)) for |twos| <= 1100: log10(2) to 32 bits is off by less than 2^-32, times
+// twos, and twos x log10(2) stays at least 4 x 10^-4 from any whole number in that range.
+long long FloorLog10OfPowerOfTwo(long long twos) { return (twos * 1292913986LL) >> 32; }
+
+// Significant digits as an integer, and the decimal exponent of the first.
+struct ScaledDigits {
+  std::uint64_t Digits;
+  long long Exponent;
+};
+
+// magnitude (0 < magnitude < 1) rounded to `count` significant digits (1 <= count <= 18),
+// halves to even: magnitude x 10^(count - 1 - Exponent) = significand x 2^twos x 5^scale x
+// 2^scale, an integer times 5^scale over a power of two, rounded to a whole number.
+ScaledDigits RoundedDigitsBelowOne(double magnitude, int count) {
+  const BinaryParts parts = PartsOf(magnitude);
+  const long long twos = parts.Twos + std::bit_width(parts.Significand) - 1;  // 2^twos <= magnitude
+  // The exponent of the first digit is this or one more.
+  const long long lowest = FloorLog10OfPowerOfTwo(twos);
+  // For one more, the scale is one less: five times fewer, a power of two more in the divisor.
+  BigNumber scaled = BigNumber::PowerOfFive(count - 1 - lowest - 1);
+  scaled.MultiplyAdd(parts.Significand, 0);
+  const BigNumber fewer = scaled;
+  scaled.MultiplyAdd(5, 0);
+  const long long shift = -(parts.Twos + count - 1 - lowest);  // at least 30 below 1
+  auto rounded = [](const BigNumber& number, long long shift) {
+    const std::uint64_t whole = number.BitsFrom(shift);
+    const bool half = number.BitsFrom(shift - 1) & 1;
+    const bool up = half && (number.AnyBitBelow(shift - 1) || (whole & 1) != 0);
+    return whole + (up ? 1 : 0);
+  };
+  std::uint64_t limit = 1;
+  for (int i = 0; i < count; ++i) limit *= 10;
+  // Past `count` digits: the exponent was one too small, or the rounding carried into one more
+  // digit; either way one place more gives the rounded digits.
+  if (const std::uint64_t digits = rounded(scaled, shift); digits < limit) return {digits, lowest};
+  return {rounded(fewer, shift + 1), lowest + 1};
+}
+
+// The shortest digits that read back as a subnormal, magnitude = n x 2^-1074 (0 < n < 2^52).
+// Subnormals lie 2^-1074 apart: the texts that read back as the magnitude are those within
+// 2^-1075 of it. Of the texts with the same count of digits, the one nearest the magnitude, the
+// correctly rounded one, is within whenever any is. In integers: W = magnitude x 10^scale =
+// n x 5^scale / 2^shift, 10^16 <= W < 2 x 10^17, and the edges (2n -+ 1) x 5^scale /
+// 2^(shift + 1). shift is over 700 and n has fewer than 52 factors 2, so neither W nor 2W is a
+// whole number, nor is an edge (an odd number over a power of two): no text of up to 18 digits
+// lies on an edge, nor halfway between two roundings of W.
+ScaledDigits ShortestSubnormalDigits(double magnitude) {
+  const std::uint64_t n = std::bit_cast<std::uint64_t>(magnitude);
+  const long long twos = std::bit_width(n) - 1 - 1074;
+  const long long scale = 16 - FloorLog10OfPowerOfTwo(twos);
+  const long long shift = 1074 - scale;
+  const BigNumber fives = BigNumber::PowerOfFive(scale);
+  BigNumber scaled = fives;
+  scaled.MultiplyAdd(n, 0);
+  BigNumber upper = fives;
+  upper.MultiplyAdd(2 * n + 1, 0);
+  BigNumber lower = fives;
+  lower.MultiplyAdd(2 * n - 1, 0);
+  // The greatest and the least whole numbers between the edges, and floor(2W).
+  const std::uint64_t highest = upper.BitsFrom(shift + 1);
+  const std::uint64_t lowest = lower.BitsFrom(shift + 1) + 1;
+  const std::uint64_t twice = scaled.BitsFrom(shift - 1);
+
+  int wholeDigits = 17;
+  std::uint64_t firstUnit = 10'000'000'000'000'000;  // of the first digit
+  if (twice >= 200'000'000'000'000'000) {
+    ++wholeDigits;
+    firstUnit *= 10;
+  }
+  // One digit, two, ...: W rounded to a multiple of unit, floor((2W + unit) / (2 unit)) units.
+  // The last, unit 1, is always within: the edges lie W / 2n > 1 from W.
+  std::uint64_t unit = firstUnit;
+  std::uint64_t nearest = 0;
+  for (;;) {
+    nearest = (twice + unit) / (2 * unit) * unit;
+    if (nearest >= lowest && nearest <= highest) break;
+    unit /= 10;
+  }
+  // nearest has wholeDigits digits, or is 10^wholeDigits: a digit more, a 1 and zeros.
+  const long long exponent = wholeDigits - 1 - scale + (nearest / firstUnit >= 10 ? 1 : 0);
+  while (nearest % 10 == 0) nearest /= 10;
+  return {nearest, exponent};
+}
+
 }  // namespace
 
 DecimalRead ReadDecimal(std::string_view text) {
@@ -458,14 +595,36 @@ std::string ScientificText(double value, int precision) {
   return ScientificForm(Print("%.*e", precision, value));
 }
 
+namespace {
+
+// number's decimal digits, count of them (leading zeros if it has fewer), into digits.
+void PutDigits(std::uint64_t number, int count, ScientificDigits& digits) {
+  digits.Count = count;
+  for (int i = count - 1; i >= 0; --i) {
+    digits.Digits[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+}
+
+}  // namespace
+
 ScientificDigits ScientificDigitsOf(double value, int precision) {
+  ScientificDigits digits;
+  // Below 1 the digits are worked out here, exactly; from there up printf gives them.
+  if (const double magnitude = std::abs(value);
+      magnitude > 0.0 && magnitude < 1.0 && precision <= 17) {
+    const ScaledDigits rounded = RoundedDigitsBelowOne(magnitude, precision + 1);
+    digits.Negative = std::signbit(value);
+    digits.Exponent = static_cast<int>(rounded.Exponent);
+    PutDigits(rounded.Digits, precision + 1, digits);
+    return digits;
+  }
   // "-d.ddd...e-xxx" fits: at most kMaxScientificDigits digits, a sign, a point of a few bytes
   // (the locale's) and the exponent.
   char buffer[kMaxScientificDigits + 32];
   const int written = std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
   const std::string_view text(
       buffer, std::min(static_cast<std::size_t>(written > 0 ? written : 0), sizeof buffer - 1));
-  ScientificDigits digits;
   std::size_t i = 0;
   if (i < text.size() && text[i] == '-') {
     digits.Negative = true;
@@ -488,38 +647,66 @@ ScientificDigits ScientificDigitsOf(double value, int precision) {
   return digits;
 }
 
-std::string ShortestScientificText(double value) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+ScientificDigits ShortestScientificDigits(double value) {
+  ScientificDigits digits;
+  digits.Negative = std::signbit(value);
+  const double magnitude = std::abs(value);
+  if (magnitude > 0.0 && magnitude < std::numeric_limits<double>::min()) {
+    const ScaledDigits shortest = ShortestSubnormalDigits(magnitude);
+    int count = 1;
+    for (std::uint64_t rest = shortest.Digits / 10; rest != 0; rest /= 10) ++count;
+    digits.Exponent = static_cast<int>(shortest.Exponent);
+    PutDigits(shortest.Digits, count, digits);
+    return digits;
+  }
+
   // Of the texts of n digits, the ones nearest value lie either side of it: the correctly
   // rounded one and its neighbour on the other side. The rounded one is taken when it reads
   // back; the neighbour only when the rounded one does not (near a power of two the doubles
   // below lie closer together than those above, or the rounded text sits on the edge of what
   // reads back).
-  auto textThatReadsBack = [value](int precision) -> std::string {
-    const PrintedNumber rounded = Print("%.*e", precision, value);
+  auto readsBack = [magnitude](int precision, PrintedNumber& found) {
+    const PrintedNumber rounded = Print("%.*e", precision, magnitude);
     for (const PrintedNumber& candidate :
          {rounded, NextDigits(rounded, +1), NextDigits(rounded, -1)}) {
-      std::string text = ScientificForm(candidate);
-      if (ReadDecimal(text).Value == value) return text;
+      const long long exponent =
+          candidate.Exponent - static_cast<long long>(candidate.Digits.size()) + 1;
+      if (NearestDouble(candidate.Digits, exponent) == magnitude) {
+        found = candidate;
+        return true;
+      }
     }
-    return {};
+    return false;
   };
   // When some text of n digits reads back, one of n + 1 digits does too (a zero more), so the
   // shortest length can be searched for by halves. Seventeen digits always read back.
   int shortEnough = 16;  // precision, one less than the digits
-  std::string shortest = textThatReadsBack(shortEnough);
+  PrintedNumber shortest;
+  readsBack(shortEnough, shortest);
   int tooShort = -1;
   while (shortEnough - tooShort > 1) {
     const int precision = (tooShort + shortEnough) / 2;
-    std::string text = textThatReadsBack(precision);
-    if (text.empty()) {
-      tooShort = precision;
-    } else {
+    if (readsBack(precision, shortest)) {
       shortEnough = precision;
-      shortest = std::move(text);
+    } else {
+      tooShort = precision;
     }
   }
-  return shortest;
+  digits.Exponent = shortest.Exponent;
+  for (char c : shortest.Digits) {
+    if (digits.Count < kMaxScientificDigits) digits.Digits[digits.Count++] = c;
+  }
+  return digits;
+}
+
+std::string ShortestScientificText(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const ScientificDigits shortest = ShortestScientificDigits(value);
+  PrintedNumber number;
+  number.Negative = shortest.Negative;
+  number.Digits.assign(shortest.Digits, static_cast<std::size_t>(shortest.Count));
+  number.Exponent = shortest.Exponent;
+  return ScientificForm(number);
 }
 
 std::string FixedText(double value, int precision) {

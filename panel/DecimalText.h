@@ -36,7 +36,8 @@ std::string ScientificText(double value, int precision);
 
 // The digits of value as printf("%.*e", precision, value) writes them, without the point, with
 // the sign and the decimal exponent of the first digit apart: value is close to
-// 0.Digits x 10^(Exponent + 1). value is finite; 0 <= precision < kMaxScientificDigits.
+// 0.Digits x 10^(Exponent + 1). value is finite; 0 <= precision < kMaxScientificDigits. Below 1,
+// up to 18 digits are worked out exactly in integers, without printf.
 constexpr int kMaxScientificDigits = 40;
 struct ScientificDigits {
   bool Negative = false;
@@ -45,6 +46,11 @@ struct ScientificDigits {
   char Digits[kMaxScientificDigits] = {};
 };
 ScientificDigits ScientificDigitsOf(double value, int precision);
+
+// The shortest digits that read back as value (the nearest of them to it), as
+// std::to_chars(..., chars_format::scientific) writes them; laid out as ScientificDigitsOf's.
+// value is finite. Subnormals are worked out exactly in integers, without printf.
+ScientificDigits ShortestScientificDigits(double value);
 
 // The shortest scientific text that reads back as value, as std::to_chars(...,
 // chars_format::scientific) writes it: "1.5e+00". value is finite.

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 
 #include "panel/DecimalText.h"
 
@@ -197,7 +195,7 @@ std::string CanonicalNumberText(double value) {
   // at most 15 significant digits lie further apart than neighbouring doubles, so no shorter one
   // reads back as it. That holds as well when the rounding goes past the largest double: the
   // digits read back as the largest double, since the reader saturates. Only the rounded values
-  // below the normal range, spaced wider, need the search for the shortest text.
+  // below the normal range, spaced wider, need their shortest digits worked out.
   const bool negative = std::signbit(value);
   const double magnitude = std::abs(value);
   char digits[kMaxScientificDigits];
@@ -210,26 +208,19 @@ std::string CanonicalNumberText(double value) {
       fifteen /= 10;
     }
     digitCount = 15;
-  } else if (magnitude >= 1e-307) {  // normal even once rounded to 15 digits
-    const ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+  } else {
+    // Below 1 these digits are exact, from DecimalText's integers; from 1e21 up, printf's.
+    ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+    if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
+      const double value15 =
+          ReadDigits(std::string_view(rounded.Digits, 15), rounded.Exponent - 14).Value;
+      if (value15 < std::numeric_limits<double>::min()) {
+        rounded = ShortestScientificDigits(value15);
+      }
+    }
     std::copy(rounded.Digits, rounded.Digits + rounded.Count, digits);
     digitCount = rounded.Count;
     exponent = rounded.Exponent;
-  } else {
-    std::string scientificText = ScientificText(magnitude, 14);
-    const DecimalRead value15 = ReadDecimal(scientificText);
-    if (value15.Value < std::numeric_limits<double>::min()) {
-      scientificText = ShortestScientificText(value15.Value);
-    }
-    // scientificText is "d[.ddd]e(+|-)xx"
-    const std::string_view scientific(scientificText);
-    const std::size_t exponentMark = scientific.find('e');
-    for (char c : scientific.substr(0, exponentMark)) {
-      if (IsDigit(c) && digitCount < kMaxScientificDigits) digits[digitCount++] = c;
-    }
-    const std::string_view exponentText = scientific.substr(exponentMark + 1);
-    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
-                    exponentText.data() + exponentText.size(), exponent);
   }
   while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
 

@@ -154,6 +154,13 @@ TEST(CanonicalNumberText, IsTheShortestTextWithAtMost15SignificantDigits) {
       {std::numeric_limits<double>::denorm_min(), "5E-324"},
       {-std::numeric_limits<double>::denorm_min(), "-5E-324"},
       {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+      // subnormals: the shortest text of the subnormal that the 15 digits read back as
+      {0x1p-1073, "1E-323"},
+      {0x3p-1074, "1.5E-323"},
+      {1e-320, "1E-320"},
+      {-1.23456789e-315, "-1.23456789E-315"},
+      {std::numeric_limits<double>::min() - std::numeric_limits<double>::denorm_min(),
+       "2.2250738585072E-308"},
       {999999999999999.5, "1E+15"},  // halfway: the even last digit, a digit more
       {999999999999999.25, "999999999999999"},
       {-123456.78901234567, "-123456.789012346"},
@@ -274,6 +281,8 @@ std::vector<double> NumbersToCompare(std::uint64_t seed) {
   for (int i = 0; i < 20000; ++i) {
     const double bits = std::bit_cast<double>(random());
     if (std::isfinite(bits)) numbers.push_back(bits);
+    // a subnormal of any size
+    numbers.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52) >> random() % 53));
     numbers.push_back(readings(random));
     numbers.push_back(static_cast<double>(integers(random)));
     const double tenth = static_cast<double>(integers(random)) / 20.0;
