@@ -362,6 +362,21 @@ BinaryParts PartsOf(double value) {
 // zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
 // and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
 // significand the guess is off by at most one unit; where it is only a double, by a few.
+// x x 10^exponent, in long double: by 10^(2^i), the largest steps first, so that the number
+// moves toward its value and stays within the range of a double on the way. Each step rounds.
+long double ScaleByPowerOfTen(long double x, long long exponent) {
+  constexpr long double kBinaryPowers[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
+                                           1e32L, 1e64L, 1e128L, 1e256L};
+  auto remaining = static_cast<unsigned long long>(exponent < 0 ? -exponent : exponent);
+  for (std::size_t i = std::size(kBinaryPowers); i > 0; --i) {
+    const unsigned long long step = 1ULL << (i - 1);
+    for (; remaining >= step; remaining -= step) {
+      x = exponent < 0 ? x / kBinaryPowers[i - 1] : x * kBinaryPowers[i - 1];
+    }
+  }
+  return x;
+}
+
 long double CloseLongDouble(std::string_view digits, long long exponent) {
   constexpr std::size_t kLeadingDigits = 19;  // below 2^64
   const std::size_t taken = std::min(digits.size(), kLeadingDigits);
@@ -369,25 +384,12 @@ long double CloseLongDouble(std::string_view digits, long long exponent) {
   for (std::size_t i = 0; i < taken; ++i) {
     leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
   }
-  // 10^0 ... 10^18, and 10^(2^i) for the power itself.
+  // 10^0 ... 10^18
   constexpr long double kSmallPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                           1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                           1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-  constexpr long double kBinaryPowers[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
-                                           1e32L, 1e64L, 1e128L, 1e256L};
-  long double guess = static_cast<long double>(leading) / kSmallPowers[taken - 1];
-  exponent += static_cast<long long>(digits.size()) - 1;
-
-  // The largest steps first: the guess moves toward its value and stays within the range of a
-  // double on the way.
-  auto remaining = static_cast<unsigned long long>(exponent < 0 ? -exponent : exponent);
-  for (std::size_t i = std::size(kBinaryPowers); i > 0; --i) {
-    const unsigned long long step = 1ULL << (i - 1);
-    for (; remaining >= step; remaining -= step) {
-      guess = exponent < 0 ? guess / kBinaryPowers[i - 1] : guess * kBinaryPowers[i - 1];
-    }
-  }
-  return guess;
+  const long double guess = static_cast<long double>(leading) / kSmallPowers[taken - 1];
+  return ScaleByPowerOfTen(guess, exponent + static_cast<long long>(digits.size()) - 1);
 }
 
 // Whether long double arithmetic keeps 64 significant bits in this process (x87 code can be
@@ -499,32 +501,72 @@ struct ScaledDigits {
   long long Exponent;
 };
 
-// magnitude (0 < magnitude < 1) rounded to `count` significant digits (1 <= count <= 18),
-// halves to even: magnitude x 10^(count - 1 - Exponent) = significand x 2^twos x 5^scale x
-// 2^scale, an integer times 5^scale over a power of two, rounded to a whole number.
-ScaledDigits RoundedDigitsBelowOne(double magnitude, int count) {
-  const BinaryParts parts = PartsOf(magnitude);
-  const long long twos = parts.Twos + std::bit_width(parts.Significand) - 1;  // 2^twos <= magnitude
-  // The exponent of the first digit is this or one more.
-  const long long lowest = FloorLog10OfPowerOfTwo(twos);
-  // For one more, the scale is one less: five times fewer, a power of two more in the divisor.
-  BigNumber scaled = BigNumber::PowerOfFive(count - 1 - lowest - 1);
-  scaled.MultiplyAdd(parts.Significand, 0);
-  const BigNumber fewer = scaled;
-  scaled.MultiplyAdd(5, 0);
-  const long long shift = -(parts.Twos + count - 1 - lowest);  // at least 30 below 1
-  auto rounded = [](const BigNumber& number, long long shift) {
+// significand x 2^twos x 10^scale rounded to a whole number, halves to even; the result is
+// below 2^62. With scale >= 0 that is significand x 5^scale over (or times) a power of two. With
+// scale < 0 it is a quotient, significand x 2^twos over 5^-scale x 2^-scale: a close guess in
+// long double, then exact comparisons with the halfway points either side settle it.
+std::uint64_t RoundedScaled(const BinaryParts& parts, long long scale) {
+  if (scale >= 0) {
+    BigNumber number = BigNumber::PowerOfFive(scale);
+    number.MultiplyAdd(parts.Significand, 0);
+    const long long shift = -(parts.Twos + scale);
+    if (shift <= 0) {
+      number.ShiftLeft(-shift);
+      return number.BitsFrom(0);
+    }
     const std::uint64_t whole = number.BitsFrom(shift);
     const bool half = number.BitsFrom(shift - 1) & 1;
     const bool up = half && (number.AnyBitBelow(shift - 1) || (whole & 1) != 0);
     return whole + (up ? 1 : 0);
+  }
+  // digits rounds the quotient when 2 x numerator lies between (2 digits -+ 1) x denominator.
+  const long long tens = -scale;
+  BigNumber twiceNumerator = BigNumber::FromInteger(parts.Significand);
+  twiceNumerator.ShiftLeft(std::max(parts.Twos - tens, 0LL) + 1);
+  BigNumber denominator = BigNumber::PowerOfFive(tens);
+  denominator.ShiftLeft(std::max(tens - parts.Twos, 0LL));
+  auto compareWithHalfway = [&](std::uint64_t twiceHalfway) {
+    BigNumber halfway = denominator;
+    halfway.MultiplyAdd(twiceHalfway, 0);
+    return Compare(twiceNumerator, halfway);
   };
+  const long double guess = ScaleByPowerOfTen(
+      std::ldexp(static_cast<long double>(parts.Significand), static_cast<int>(parts.Twos)), scale);
+  auto digits = static_cast<std::uint64_t>(guess + 0.5L);
+  for (;;) {
+    const int aboveUpper = compareWithHalfway(2 * digits + 1);
+    if (aboveUpper > 0 || (aboveUpper == 0 && (digits & 1) != 0)) {
+      ++digits;
+      continue;
+    }
+    if (digits > 0) {
+      const int belowLower = compareWithHalfway(2 * digits - 1);
+      if (belowLower < 0 || (belowLower == 0 && (digits & 1) != 0)) {
+        --digits;
+        continue;
+      }
+    }
+    return digits;
+  }
+}
+
+// magnitude (positive, finite) rounded to `count` significant digits (1 <= count <= 17),
+// halves to even.
+ScaledDigits RoundedDigits(double magnitude, int count) {
+  const BinaryParts parts = PartsOf(magnitude);
+  const long long twos = parts.Twos + std::bit_width(parts.Significand) - 1;  // 2^twos <= magnitude
   std::uint64_t limit = 1;
   for (int i = 0; i < count; ++i) limit *= 10;
-  // Past `count` digits: the exponent was one too small, or the rounding carried into one more
-  // digit; either way one place more gives the rounded digits.
-  if (const std::uint64_t digits = rounded(scaled, shift); digits < limit) return {digits, lowest};
-  return {rounded(fewer, shift + 1), lowest + 1};
+  // The exponent of the first digit is this or one more. Past `count` digits, the exponent was
+  // one too small, or the rounding carried into one more digit; either way one place more gives
+  // the rounded digits.
+  long long exponent = FloorLog10OfPowerOfTwo(twos);
+  std::uint64_t digits = RoundedScaled(parts, count - 1 - exponent);
+  if (digits >= limit) {
+    ++exponent;
+    digits = RoundedScaled(parts, count - 1 - exponent);
+  }
+  return {digits, exponent};
 }
 
 // The shortest digits that read back as a subnormal, magnitude = n x 2^-1074 (0 < n < 2^52).
@@ -610,10 +652,10 @@ void PutDigits(std::uint64_t number, int count, ScientificDigits& digits) {
 
 ScientificDigits ScientificDigitsOf(double value, int precision) {
   ScientificDigits digits;
-  // Below 1 the digits are worked out here, exactly; from there up printf gives them.
+  // Up to 17 digits are worked out here, exactly; more, printf gives.
   if (const double magnitude = std::abs(value);
-      magnitude > 0.0 && magnitude < 1.0 && precision <= 17) {
-    const ScaledDigits rounded = RoundedDigitsBelowOne(magnitude, precision + 1);
+      magnitude > 0.0 && magnitude <= std::numeric_limits<double>::max() && precision <= 16) {
+    const ScaledDigits rounded = RoundedDigits(magnitude, precision + 1);
     digits.Negative = std::signbit(value);
     digits.Exponent = static_cast<int>(rounded.Exponent);
     PutDigits(rounded.Digits, precision + 1, digits);

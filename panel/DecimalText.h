@@ -36,8 +36,8 @@ std::string ScientificText(double value, int precision);
 
 // The digits of value as printf("%.*e", precision, value) writes them, without the point, with
 // the sign and the decimal exponent of the first digit apart: value is close to
-// 0.Digits x 10^(Exponent + 1). value is finite; 0 <= precision < kMaxScientificDigits. Below 1,
-// up to 18 digits are worked out exactly in integers, without printf.
+// 0.Digits x 10^(Exponent + 1). value is finite; 0 <= precision < kMaxScientificDigits. Up to 17
+// digits are worked out exactly in integers, without printf.
 constexpr int kMaxScientificDigits = 40;
 struct ScientificDigits {
   bool Negative = false;

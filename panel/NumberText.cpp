@@ -209,7 +209,7 @@ std::string CanonicalNumberText(double value) {
     }
     digitCount = 15;
   } else {
-    // Below 1 these digits are exact, from DecimalText's integers; from 1e21 up, printf's.
+    // Exact as well, from DecimalText's big integers.
     ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
     if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
       const double value15 =
