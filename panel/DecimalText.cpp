@@ -158,10 +158,10 @@ Decimal TakeApart(std::string_view text) {
 
 using Wide = unsigned __int128;
 
-// kReadDigits, the digits kept for the exact comparisons: the midpoints between doubles have
-// fewer significant digits than that, so the digits beyond can only tell whether the number
-// lies above one.
-static_assert(kReadDigits >= 800);
+// kReadDigits, the digits kept for the exact comparisons: the midpoints between doubles have at
+// most 768 significant digits, so the digits beyond can only tell whether the number lies above
+// one. BigNumber's capacity is worked out for 800.
+static_assert(kReadDigits == 800);
 
 // 5^320 in 64-bit words, least significant first, worked out by the compiler: the subnormals'
 // digits and the reader's smallest numbers start from it rather than from 1.
@@ -358,10 +358,6 @@ BinaryParts PartsOf(double value) {
   return {fraction | (std::uint64_t{1} << 52), biased - 1075, fraction == 0 && biased > 1};
 }
 
-// A double within a unit or so in the last place of digits x 10^exponent (digits without leading
-// zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
-// and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
-// significand the guess is off by at most one unit; where it is only a double, by a few.
 // x x 10^exponent, in long double: by 10^(2^i), the largest steps first, so that the number
 // moves toward its value and stays within the range of a double on the way. Each step rounds.
 long double ScaleByPowerOfTen(long double x, long long exponent) {
@@ -377,6 +373,10 @@ long double ScaleByPowerOfTen(long double x, long long exponent) {
   return x;
 }
 
+// A double within a unit or so in the last place of digits x 10^exponent (digits without leading
+// zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
+// and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
+// significand the guess is off by at most one unit; where it is only a double, by a few.
 long double CloseLongDouble(std::string_view digits, long long exponent) {
   constexpr std::size_t kLeadingDigits = 19;  // below 2^64
   const std::size_t taken = std::min(digits.size(), kLeadingDigits);

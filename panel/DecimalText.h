@@ -1,9 +1,10 @@
 // Conversions between doubles and decimal texts, correctly rounded (halves to even), with "."
 // as the decimal point whatever the process's locale: what std::to_chars and std::from_chars
 // give. The standard library's own floating-point conversions bring over 200 KB of tables and
-// code into a static Windows build. Writing takes the C library's printf, which the program
-// carries anyway; reading is done here, with exact integer comparisons (strtod would not do:
-// some C libraries' are off by a unit in the last place now and then).
+// code into a static Windows build. Both ways are worked out here in exact integer arithmetic,
+// the reading with comparisons (strtod would not do: some C libraries' are off by a unit in the
+// last place now and then); for the longer and the fixed-point texts, writing takes the C
+// library's printf, which the program carries anyway.
 #pragma once
 
 #include <cstddef>

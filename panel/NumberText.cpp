@@ -44,11 +44,9 @@ double LeadingNumber(std::string_view text) {
   std::size_t kept = 0;
   bool droppedNonZero = false;
   long long exponent = 0;
-  bool anyDigit = false;
   // Digit runs are taken in a tight loop; blanks between them are passed over.
   auto takeDigits = [&](bool fraction) {
     while (IsDigit(next())) {
-      anyDigit = true;
       for (; at < text.size() && IsDigit(text[at]); ++at) {
         const char digit = text[at];
         if (kept == 0 && digit == '0') {
@@ -70,7 +68,7 @@ double LeadingNumber(std::string_view text) {
     skipBlanks();
     takeDigits(true);
   }
-  if (!anyDigit || kept == 0) return 0.0;
+  if (kept == 0) return 0.0;  // no digits, or only zeros
   if (droppedNonZero) {
     digits[kept++] = '1';
     --exponent;
@@ -209,7 +207,7 @@ std::string CanonicalNumberText(double value) {
     }
     digitCount = 15;
   } else {
-    // Exact as well, from DecimalText's big integers.
+    // Outside those bounds DecimalText's big integers give the digits, exactly as well.
     ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
     if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
       const double value15 =
