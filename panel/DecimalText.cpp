@@ -1,15 +1,16 @@
 #include "panel/DecimalText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quorbel {
 
@@ -155,17 +156,57 @@ Decimal TakeApart(std::string_view text) {
   return decimal;
 }
 
-// An unsigned integer of any size, for the reader's exact comparisons.
+using Wide = unsigned __int128;
+
+// kReadDigits, the digits kept for the exact comparisons: the midpoints between doubles have at
+// most 768 significant digits, so the digits beyond can only tell whether the number lies above
+// one. BigNumber's capacity is worked out for 800.
+static_assert(kReadDigits == 800);
+
+// 5^320 in 64-bit words, least significant first, worked out by the compiler: the subnormals'
+// digits and the reader's smallest numbers start from it rather than from 1.
+constexpr long long kAnchorFives = 320;
+constexpr auto kFiveToThe320 = [] {
+  std::array<std::uint64_t, 12> words{};
+  words[0] = 1;
+  for (long long i = 0; i < kAnchorFives; ++i) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& word : words) {
+      const Wide product = Wide{word} * 5 + carry;
+      word = static_cast<std::uint64_t>(product);
+      carry = static_cast<std::uint64_t>(product >> 64);
+    }
+  }
+  return words;
+}();
+static_assert(kFiveToThe320.back() >> 39 == 1);  // 744 bits
+
+// An unsigned integer of fixed capacity, for the exact comparisons and the exact digits. The
+// largest numbers are the reader's: a midpoint times 5^1125 (the kept digits, a sticky digit
+// and the 324 places below 1 of the smallest texts that are not read as 0), under 2^2670, or
+// the kept digits themselves, under 2^2661.
 class BigNumber {
  public:
+  BigNumber() = default;
+  // Copies take the words in use only: the capacity is many times what most numbers need.
+  BigNumber(const BigNumber& other) : size_(other.size_) {
+    std::copy_n(other.words_.begin(), size_, words_.begin());
+  }
+  BigNumber& operator=(const BigNumber& other) {
+    size_ = other.size_;
+    std::copy_n(other.words_.begin(), size_, words_.begin());
+    return *this;
+  }
+
   static BigNumber FromDigits(std::string_view digits) {
     BigNumber number;
-    for (std::size_t i = 0; i < digits.size(); i += 9) {
-      const std::size_t count = std::min<std::size_t>(9, digits.size() - i);
-      std::uint32_t chunk = 0;
-      std::uint32_t scale = 1;
+    constexpr std::size_t kChunk = 19;  // 10^19 < 2^64
+    for (std::size_t i = 0; i < digits.size(); i += kChunk) {
+      const std::size_t count = std::min(kChunk, digits.size() - i);
+      std::uint64_t chunk = 0;
+      std::uint64_t scale = 1;
       for (std::size_t k = 0; k < count; ++k) {
-        chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i + k] - '0');
+        chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i + k] - '0');
         scale *= 10;
       }
       number.MultiplyAdd(scale, chunk);
@@ -173,73 +214,126 @@ class BigNumber {
     return number;
   }
 
-  static BigNumber FromInteger(std::uint64_t value) {
+  static BigNumber PowerOfFive(long long exponent) {
     BigNumber number;
-    const auto low = static_cast<std::uint32_t>(value);
-    const auto high = static_cast<std::uint32_t>(value >> 32);
-    if (high != 0) {
-      number.words_ = {low, high};
-    } else if (low != 0) {
-      number.words_ = {low};
+    if (exponent >= kAnchorFives) {
+      number.size_ = kFiveToThe320.size();
+      std::copy(kFiveToThe320.begin(), kFiveToThe320.end(), number.words_.begin());
+      exponent -= kAnchorFives;
+    } else {
+      number.words_[number.size_++] = 1;
     }
+    number.MultiplyByPowerOfFive(exponent);
     return number;
   }
 
+  static BigNumber FromInteger(std::uint64_t value) {
+    BigNumber number;
+    if (value != 0) number.words_[number.size_++] = value;
+    return number;
+  }
+
+  // this x factor + addend
+  void MultiplyAdd(std::uint64_t factor, std::uint64_t addend) {
+    std::uint64_t carry = addend;
+    const std::size_t size = size_;  // held apart: the words' stores could alias it
+    for (std::size_t i = 0; i < size; ++i) {
+      const Wide product = Wide{words_[i]} * factor + carry;
+      words_[i] = static_cast<std::uint64_t>(product);
+      carry = static_cast<std::uint64_t>(product >> 64);
+    }
+    if (carry != 0) Push(carry);
+  }
+
   void MultiplyByPowerOfFive(long long exponent) {
-    constexpr std::uint32_t kFiveToThe13 = 1220703125;
-    for (; exponent >= 13; exponent -= 13) MultiplyAdd(kFiveToThe13, 0);
-    std::uint32_t rest = 1;
+    constexpr std::uint64_t kFiveToThe27 = 7450580596923828125u;
+    for (; exponent >= 27; exponent -= 27) MultiplyAdd(kFiveToThe27, 0);
+    std::uint64_t rest = 1;
     for (; exponent > 0; --exponent) rest *= 5;
-    MultiplyAdd(rest, 0);
+    if (rest != 1) MultiplyAdd(rest, 0);
   }
 
   void ShiftLeft(long long bits) {
-    if (words_.empty() || bits <= 0) return;
-    const int partBits = static_cast<int>(bits % 32);
-    if (partBits != 0) {
-      std::uint32_t carry = 0;
-      for (std::uint32_t& word : words_) {
-        const std::uint32_t next = word >> (32 - partBits);
-        word = (word << partBits) | carry;
-        carry = next;
+    if (size_ == 0 || bits <= 0) return;
+    const auto whole = static_cast<std::size_t>(bits / 64);
+    const int part = static_cast<int>(bits % 64);
+    std::size_t size = size_ + whole;
+    CheckRoom(size - 1);
+    if (part != 0) {
+      const std::uint64_t top = words_[size_ - 1] >> (64 - part);
+      for (std::size_t i = size_ - 1; i > 0; --i) {
+        words_[i + whole] = (words_[i] << part) | (words_[i - 1] >> (64 - part));
       }
-      if (carry != 0) words_.push_back(carry);
+      words_[whole] = words_[0] << part;
+      if (top != 0) {
+        CheckRoom(size);
+        words_[size++] = top;
+      }
+    } else {
+      for (std::size_t i = size_; i > 0; --i) words_[i - 1 + whole] = words_[i - 1];
     }
-    words_.insert(words_.begin(), static_cast<std::size_t>(bits / 32), 0);
+    std::fill_n(words_.begin(), whole, 0);
+    size_ = size;
+  }
+
+  // The 64 bits from bit `from` up: floor(this / 2^from) when that is below 2^64.
+  std::uint64_t BitsFrom(long long from) const {
+    const auto index = static_cast<std::size_t>(from / 64);
+    const int part = static_cast<int>(from % 64);
+    std::uint64_t bits = Word(index) >> part;
+    if (part != 0) bits |= Word(index + 1) << (64 - part);
+    return bits;
+  }
+
+  // Whether any bit below bit `below` is set: whether this / 2^below is not a whole number.
+  bool AnyBitBelow(long long below) const {
+    const auto index = static_cast<std::size_t>(below / 64);
+    const int part = static_cast<int>(below % 64);
+    for (std::size_t i = 0; i < index && i < size_; ++i) {
+      if (words_[i] != 0) return true;
+    }
+    return part != 0 && (Word(index) & ((std::uint64_t{1} << part) - 1)) != 0;
   }
 
   friend int Compare(const BigNumber& a, const BigNumber& b) {
-    if (a.words_.size() != b.words_.size()) return a.words_.size() < b.words_.size() ? -1 : 1;
-    for (std::size_t i = a.words_.size(); i > 0; --i) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (std::size_t i = a.size_; i > 0; --i) {
       if (a.words_[i - 1] != b.words_[i - 1]) return a.words_[i - 1] < b.words_[i - 1] ? -1 : 1;
     }
     return 0;
   }
 
  private:
-  void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::uint32_t& word : words_) {
-      const std::uint64_t product = static_cast<std::uint64_t>(word) * factor + carry;
-      word = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
-  }
+  static constexpr std::size_t kCapacity = 44;  // 2816 bits
 
-  std::vector<std::uint32_t> words_;  // least significant first, no zero words at the top
+  static void CheckRoom(std::size_t index) {
+    // Unreachable by the bounds above; a number past them would be a fault in this file.
+    if (index >= kCapacity) std::abort();
+  }
+  void Push(std::uint64_t word) {
+    CheckRoom(size_);
+    words_[size_++] = word;
+  }
+  std::uint64_t Word(std::size_t index) const { return index < size_ ? words_[index] : 0; }
+
+  // Least significant first; the words in use, size_, with no zero word at the top; the words
+  // past them are unset.
+  std::array<std::uint64_t, kCapacity> words_;
+  std::size_t size_ = 0;
 };
 
 // -1, 0 or 1 as digits x 10^exponent lies below, on or above mantissa x 2^twos.
 int CompareWithBinary(const BigNumber& digits, long long exponent, std::uint64_t mantissa,
                       long long twos) {
-  BigNumber decimal = digits;
-  BigNumber binary = BigNumber::FromInteger(mantissa);
   // 10^exponent = 5^exponent x 2^exponent: the fives go to one side, the twos are evened out.
+  BigNumber decimal = digits;
+  BigNumber binary;
   if (exponent >= 0) {
     decimal.MultiplyByPowerOfFive(exponent);
+    binary = BigNumber::FromInteger(mantissa);
   } else {
-    binary.MultiplyByPowerOfFive(-exponent);
+    binary = BigNumber::PowerOfFive(-exponent);
+    binary.MultiplyAdd(mantissa, 0);
   }
   if (exponent >= twos) {
     decimal.ShiftLeft(exponent - twos);
@@ -264,36 +358,38 @@ BinaryParts PartsOf(double value) {
   return {fraction | (std::uint64_t{1} << 52), biased - 1075, fraction == 0 && biased > 1};
 }
 
+// x x 10^exponent, in long double: by 10^(2^i), the largest steps first, so that the number
+// moves toward its value and stays within the range of a double on the way. Each step rounds.
+long double ScaleByPowerOfTen(long double x, long long exponent) {
+  constexpr long double kBinaryPowers[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
+                                           1e32L, 1e64L, 1e128L, 1e256L};
+  auto remaining = static_cast<unsigned long long>(exponent < 0 ? -exponent : exponent);
+  for (std::size_t i = std::size(kBinaryPowers); i > 0; --i) {
+    const unsigned long long step = 1ULL << (i - 1);
+    for (; remaining >= step; remaining -= step) {
+      x = exponent < 0 ? x / kBinaryPowers[i - 1] : x * kBinaryPowers[i - 1];
+    }
+  }
+  return x;
+}
+
 // A double within a unit or so in the last place of digits x 10^exponent (digits without leading
 // zeros), for the exact comparisons to start from: the leading 19 digits as a number between 1
 // and 10, times the power of ten, in long double. Where the compiler's long double has a 64-bit
 // significand the guess is off by at most one unit; where it is only a double, by a few.
-long double CloseLongDouble(const std::string& digits, long long exponent) {
+long double CloseLongDouble(std::string_view digits, long long exponent) {
   constexpr std::size_t kLeadingDigits = 19;  // below 2^64
   const std::size_t taken = std::min(digits.size(), kLeadingDigits);
   std::uint64_t leading = 0;
   for (std::size_t i = 0; i < taken; ++i) {
     leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
   }
-  // 10^0 ... 10^18, and 10^(2^i) for the power itself.
+  // 10^0 ... 10^18
   constexpr long double kSmallPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                           1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                           1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-  constexpr long double kBinaryPowers[] = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
-                                           1e32L, 1e64L, 1e128L, 1e256L};
-  long double guess = static_cast<long double>(leading) / kSmallPowers[taken - 1];
-  exponent += static_cast<long long>(digits.size()) - 1;
-
-  // The largest steps first: the guess moves toward its value and stays within the range of a
-  // double on the way.
-  auto remaining = static_cast<unsigned long long>(exponent < 0 ? -exponent : exponent);
-  for (std::size_t i = std::size(kBinaryPowers); i > 0; --i) {
-    const unsigned long long step = 1ULL << (i - 1);
-    for (; remaining >= step; remaining -= step) {
-      guess = exponent < 0 ? guess / kBinaryPowers[i - 1] : guess * kBinaryPowers[i - 1];
-    }
-  }
-  return guess;
+  const long double guess = static_cast<long double>(leading) / kSmallPowers[taken - 1];
+  return ScaleByPowerOfTen(guess, exponent + static_cast<long long>(digits.size()) - 1);
 }
 
 // Whether long double arithmetic keeps 64 significant bits in this process (x87 code can be
@@ -326,13 +422,14 @@ double SureDouble(long double guess) {
   return 0.0;
 }
 
-// Digits kept for the exact comparisons: the midpoints between doubles have fewer significant
-// digits than this, so the digits beyond can only tell whether the number lies above one.
-constexpr std::size_t kComparedDigits = 800;
-
-// The double nearest digits x 10^exponent (digits without leading or trailing zeros), halves to
-// even; infinity beyond the largest double.
-double NearestDouble(std::string digits, long long exponent) {
+// The double nearest digits x 10^exponent, halves to even; infinity beyond the largest double.
+double NearestDouble(std::string_view digits, long long exponent) {
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == '0') {
+    digits.remove_suffix(1);
+    ++exponent;
+  }
+  if (digits.empty()) return 0.0;
   const auto count = static_cast<long long>(digits.size());
   if (count - 1 + exponent >= 309) return std::numeric_limits<double>::infinity();
   if (count + exponent <= -324) return 0.0;  // below half the smallest subnormal
@@ -350,14 +447,12 @@ double NearestDouble(std::string digits, long long exponent) {
                         : significand * kExactPowersOfTen[exponent];
   }
 
-  if (digits.size() > kComparedDigits) {
-    const bool restNonZero = digits.find_first_not_of('0', kComparedDigits) != std::string::npos;
-    exponent += count - static_cast<long long>(kComparedDigits);
-    digits.resize(kComparedDigits);
-    if (restNonZero) {
-      digits += '1';
-      --exponent;
-    }
+  // Past the kept digits, the last digit is not a zero (trailing zeros are gone): the digits
+  // left out stand in as one sticky digit 1 after the kept ones.
+  const bool cutShort = digits.size() > kReadDigits;
+  if (cutShort) {
+    exponent += count - static_cast<long long>(kReadDigits);
+    digits = digits.substr(0, kReadDigits);
   }
 
   // A close guess; unless it is sure, exact comparisons with the midpoints to the neighbours
@@ -366,7 +461,11 @@ double NearestDouble(std::string digits, long long exponent) {
   if (const double sure = SureDouble(guess); sure != 0.0) return sure;
   double candidate = static_cast<double>(guess);
   if (std::isinf(candidate)) candidate = std::numeric_limits<double>::max();
-  const BigNumber number = BigNumber::FromDigits(digits);
+  BigNumber number = BigNumber::FromDigits(digits);
+  if (cutShort) {
+    number.MultiplyAdd(10, 1);
+    --exponent;
+  }
   for (;;) {
     const BinaryParts parts = PartsOf(candidate);
     const bool odd = (parts.Significand & 1) != 0;
@@ -392,18 +491,144 @@ double NearestDouble(std::string digits, long long exponent) {
   }
 }
 
+// floor(log10(2^twos)) for |twos| <= 1100: log10(2) to 32 bits is off by less than 2^-32, times
+// twos, and twos x log10(2) stays at least 4 x 10^-4 from any whole number in that range.
+long long FloorLog10OfPowerOfTwo(long long twos) { return (twos * 1292913986LL) >> 32; }
+
+// Significant digits as an integer, and the decimal exponent of the first.
+struct ScaledDigits {
+  std::uint64_t Digits;
+  long long Exponent;
+};
+
+// significand x 2^twos x 10^scale rounded to a whole number, halves to even; the result is
+// below 2^62. With scale >= 0 that is significand x 5^scale over (or times) a power of two. With
+// scale < 0 it is a quotient, significand x 2^twos over 5^-scale x 2^-scale: a close guess in
+// long double, then exact comparisons with the halfway points either side settle it.
+std::uint64_t RoundedScaled(const BinaryParts& parts, long long scale) {
+  if (scale >= 0) {
+    BigNumber number = BigNumber::PowerOfFive(scale);
+    number.MultiplyAdd(parts.Significand, 0);
+    const long long shift = -(parts.Twos + scale);
+    if (shift <= 0) {
+      number.ShiftLeft(-shift);
+      return number.BitsFrom(0);
+    }
+    const std::uint64_t whole = number.BitsFrom(shift);
+    const bool half = number.BitsFrom(shift - 1) & 1;
+    const bool up = half && (number.AnyBitBelow(shift - 1) || (whole & 1) != 0);
+    return whole + (up ? 1 : 0);
+  }
+  // digits rounds the quotient when 2 x numerator lies between (2 digits -+ 1) x denominator.
+  const long long tens = -scale;
+  BigNumber twiceNumerator = BigNumber::FromInteger(parts.Significand);
+  twiceNumerator.ShiftLeft(std::max(parts.Twos - tens, 0LL) + 1);
+  BigNumber denominator = BigNumber::PowerOfFive(tens);
+  denominator.ShiftLeft(std::max(tens - parts.Twos, 0LL));
+  auto compareWithHalfway = [&](std::uint64_t twiceHalfway) {
+    BigNumber halfway = denominator;
+    halfway.MultiplyAdd(twiceHalfway, 0);
+    return Compare(twiceNumerator, halfway);
+  };
+  const long double guess = ScaleByPowerOfTen(
+      std::ldexp(static_cast<long double>(parts.Significand), static_cast<int>(parts.Twos)), scale);
+  auto digits = static_cast<std::uint64_t>(guess + 0.5L);
+  for (;;) {
+    const int aboveUpper = compareWithHalfway(2 * digits + 1);
+    if (aboveUpper > 0 || (aboveUpper == 0 && (digits & 1) != 0)) {
+      ++digits;
+      continue;
+    }
+    if (digits > 0) {
+      const int belowLower = compareWithHalfway(2 * digits - 1);
+      if (belowLower < 0 || (belowLower == 0 && (digits & 1) != 0)) {
+        --digits;
+        continue;
+      }
+    }
+    return digits;
+  }
+}
+
+// magnitude (positive, finite) rounded to `count` significant digits (1 <= count <= 17),
+// halves to even.
+ScaledDigits RoundedDigits(double magnitude, int count) {
+  const BinaryParts parts = PartsOf(magnitude);
+  const long long twos = parts.Twos + std::bit_width(parts.Significand) - 1;  // 2^twos <= magnitude
+  std::uint64_t limit = 1;
+  for (int i = 0; i < count; ++i) limit *= 10;
+  // The exponent of the first digit is this or one more. Past `count` digits, the exponent was
+  // one too small, or the rounding carried into one more digit; either way one place more gives
+  // the rounded digits.
+  long long exponent = FloorLog10OfPowerOfTwo(twos);
+  std::uint64_t digits = RoundedScaled(parts, count - 1 - exponent);
+  if (digits >= limit) {
+    ++exponent;
+    digits = RoundedScaled(parts, count - 1 - exponent);
+  }
+  return {digits, exponent};
+}
+
+// The shortest digits that read back as a subnormal, magnitude = n x 2^-1074 (0 < n < 2^52).
+// Subnormals lie 2^-1074 apart: the texts that read back as the magnitude are those within
+// 2^-1075 of it. Of the texts with the same count of digits, the one nearest the magnitude, the
+// correctly rounded one, is within whenever any is. In integers: W = magnitude x 10^scale =
+// n x 5^scale / 2^shift, 10^16 <= W < 2 x 10^17, and the edges (2n -+ 1) x 5^scale /
+// 2^(shift + 1). shift is over 700 and n has fewer than 52 factors 2, so neither W nor 2W is a
+// whole number, nor is an edge (an odd number over a power of two): no text of up to 18 digits
+// lies on an edge, nor halfway between two roundings of W.
+ScaledDigits ShortestSubnormalDigits(double magnitude) {
+  const std::uint64_t n = std::bit_cast<std::uint64_t>(magnitude);
+  const long long twos = std::bit_width(n) - 1 - 1074;
+  const long long scale = 16 - FloorLog10OfPowerOfTwo(twos);
+  const long long shift = 1074 - scale;
+  const BigNumber fives = BigNumber::PowerOfFive(scale);
+  BigNumber scaled = fives;
+  scaled.MultiplyAdd(n, 0);
+  BigNumber upper = fives;
+  upper.MultiplyAdd(2 * n + 1, 0);
+  BigNumber lower = fives;
+  lower.MultiplyAdd(2 * n - 1, 0);
+  // The greatest and the least whole numbers between the edges, and floor(2W).
+  const std::uint64_t highest = upper.BitsFrom(shift + 1);
+  const std::uint64_t lowest = lower.BitsFrom(shift + 1) + 1;
+  const std::uint64_t twice = scaled.BitsFrom(shift - 1);
+
+  int wholeDigits = 17;
+  std::uint64_t firstUnit = 10'000'000'000'000'000;  // of the first digit
+  if (twice >= 200'000'000'000'000'000) {
+    ++wholeDigits;
+    firstUnit *= 10;
+  }
+  // One digit, two, ...: W rounded to a multiple of unit, floor((2W + unit) / (2 unit)) units.
+  // The last, unit 1, is always within: the edges lie W / 2n > 1 from W.
+  std::uint64_t unit = firstUnit;
+  std::uint64_t nearest = 0;
+  for (;;) {
+    nearest = (twice + unit) / (2 * unit) * unit;
+    if (nearest >= lowest && nearest <= highest) break;
+    unit /= 10;
+  }
+  // nearest has wholeDigits digits, or is 10^wholeDigits: a digit more, a 1 and zeros.
+  const long long exponent = wholeDigits - 1 - scale + (nearest / firstUnit >= 10 ? 1 : 0);
+  while (nearest % 10 == 0) nearest /= 10;
+  return {nearest, exponent};
+}
+
 }  // namespace
 
 DecimalRead ReadDecimal(std::string_view text) {
   const Decimal decimal = TakeApart(text);
+  DecimalRead read = ReadDigits(decimal.Digits, decimal.Exponent);
+  if (decimal.Negative) read.Value = -read.Value;
+  return read;
+}
+
+DecimalRead ReadDigits(std::string_view digits, long long exponent) {
   DecimalRead read;
-  if (decimal.Digits.empty()) {
-    read.Value = decimal.Negative ? -0.0 : 0.0;
-    return read;
-  }
-  const double magnitude = NearestDouble(decimal.Digits, decimal.Exponent);
-  read.OutOfRange = std::isinf(magnitude) || magnitude == 0.0;
-  read.Value = decimal.Negative ? -magnitude : magnitude;
+  read.Value = NearestDouble(digits, exponent);
+  read.OutOfRange = std::isinf(read.Value) ||
+                    (read.Value == 0.0 && digits.find_first_not_of('0') != std::string_view::npos);
   return read;
 }
 
@@ -412,14 +637,36 @@ std::string ScientificText(double value, int precision) {
   return ScientificForm(Print("%.*e", precision, value));
 }
 
+namespace {
+
+// number's decimal digits, count of them (leading zeros if it has fewer), into digits.
+void PutDigits(std::uint64_t number, int count, ScientificDigits& digits) {
+  digits.Count = count;
+  for (int i = count - 1; i >= 0; --i) {
+    digits.Digits[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+}
+
+}  // namespace
+
 ScientificDigits ScientificDigitsOf(double value, int precision) {
+  ScientificDigits digits;
+  // Up to 17 digits are worked out here, exactly; more, printf gives.
+  if (const double magnitude = std::abs(value);
+      magnitude > 0.0 && magnitude <= std::numeric_limits<double>::max() && precision <= 16) {
+    const ScaledDigits rounded = RoundedDigits(magnitude, precision + 1);
+    digits.Negative = std::signbit(value);
+    digits.Exponent = static_cast<int>(rounded.Exponent);
+    PutDigits(rounded.Digits, precision + 1, digits);
+    return digits;
+  }
   // "-d.ddd...e-xxx" fits: at most kMaxScientificDigits digits, a sign, a point of a few bytes
   // (the locale's) and the exponent.
   char buffer[kMaxScientificDigits + 32];
   const int written = std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
   const std::string_view text(
       buffer, std::min(static_cast<std::size_t>(written > 0 ? written : 0), sizeof buffer - 1));
-  ScientificDigits digits;
   std::size_t i = 0;
   if (i < text.size() && text[i] == '-') {
     digits.Negative = true;
@@ -442,38 +689,66 @@ ScientificDigits ScientificDigitsOf(double value, int precision) {
   return digits;
 }
 
-std::string ShortestScientificText(double value) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+ScientificDigits ShortestScientificDigits(double value) {
+  ScientificDigits digits;
+  digits.Negative = std::signbit(value);
+  const double magnitude = std::abs(value);
+  if (magnitude > 0.0 && magnitude < std::numeric_limits<double>::min()) {
+    const ScaledDigits shortest = ShortestSubnormalDigits(magnitude);
+    int count = 1;
+    for (std::uint64_t rest = shortest.Digits / 10; rest != 0; rest /= 10) ++count;
+    digits.Exponent = static_cast<int>(shortest.Exponent);
+    PutDigits(shortest.Digits, count, digits);
+    return digits;
+  }
+
   // Of the texts of n digits, the ones nearest value lie either side of it: the correctly
   // rounded one and its neighbour on the other side. The rounded one is taken when it reads
   // back; the neighbour only when the rounded one does not (near a power of two the doubles
   // below lie closer together than those above, or the rounded text sits on the edge of what
   // reads back).
-  auto textThatReadsBack = [value](int precision) -> std::string {
-    const PrintedNumber rounded = Print("%.*e", precision, value);
+  auto readsBack = [magnitude](int precision, PrintedNumber& found) {
+    const PrintedNumber rounded = Print("%.*e", precision, magnitude);
     for (const PrintedNumber& candidate :
          {rounded, NextDigits(rounded, +1), NextDigits(rounded, -1)}) {
-      std::string text = ScientificForm(candidate);
-      if (ReadDecimal(text).Value == value) return text;
+      const long long exponent =
+          candidate.Exponent - static_cast<long long>(candidate.Digits.size()) + 1;
+      if (NearestDouble(candidate.Digits, exponent) == magnitude) {
+        found = candidate;
+        return true;
+      }
     }
-    return {};
+    return false;
   };
   // When some text of n digits reads back, one of n + 1 digits does too (a zero more), so the
   // shortest length can be searched for by halves. Seventeen digits always read back.
   int shortEnough = 16;  // precision, one less than the digits
-  std::string shortest = textThatReadsBack(shortEnough);
+  PrintedNumber shortest;
+  readsBack(shortEnough, shortest);
   int tooShort = -1;
   while (shortEnough - tooShort > 1) {
     const int precision = (tooShort + shortEnough) / 2;
-    std::string text = textThatReadsBack(precision);
-    if (text.empty()) {
-      tooShort = precision;
-    } else {
+    if (readsBack(precision, shortest)) {
       shortEnough = precision;
-      shortest = std::move(text);
+    } else {
+      tooShort = precision;
     }
   }
-  return shortest;
+  digits.Exponent = shortest.Exponent;
+  for (char c : shortest.Digits) {
+    if (digits.Count < kMaxScientificDigits) digits.Digits[digits.Count++] = c;
+  }
+  return digits;
+}
+
+std::string ShortestScientificText(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const ScientificDigits shortest = ShortestScientificDigits(value);
+  PrintedNumber number;
+  number.Negative = shortest.Negative;
+  number.Digits.assign(shortest.Digits, static_cast<std::size_t>(shortest.Count));
+  number.Exponent = shortest.Exponent;
+  return ScientificForm(number);
 }
 
 std::string FixedText(double value, int precision) {

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <system_error>
 
 #include "panel/DecimalText.h"
 
@@ -18,113 +16,87 @@ namespace {
 bool IsSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Walks a text one significant character at a time, passing over blanks wherever they stand.
-class BlankSkippingCursor {
- public:
-  explicit BlankSkippingCursor(std::string_view text) : text_(text) { SkipBlanks(); }
-
-  bool AtEnd() const { return position_ >= text_.size(); }
-  char Peek() const { return AtEnd() ? '\0' : text_[position_]; }
-  void Advance() {
-    ++position_;
-    SkipBlanks();
-  }
-  std::size_t Position() const { return position_; }
-  void Rewind(std::size_t position) { position_ = position; }
-  // The digits that stand together from here, up to the next character that is not a digit;
-  // the cursor moves past them (and the blanks after them).
-  std::string_view TakeDigitRun() {
-    const std::size_t start = position_;
-    while (position_ < text_.size() && IsDigit(text_[position_])) ++position_;
-    const std::string_view run = text_.substr(start, position_ - start);
-    SkipBlanks();
-    return run;
-  }
-
- private:
-  void SkipBlanks() {
-    while (position_ < text_.size() && IsSkippedBlank(text_[position_])) ++position_;
-  }
-
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
-
 // Exponents are kept within this bound, plus the text's length, while reading: far beyond any
 // double either way, even after the text's own digits have moved the point by a place each.
-constexpr long kExponentSaturation = 100000;
+constexpr long long kExponentSaturation = 100000;
 
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
-  BlankSkippingCursor cursor(text);
+  std::size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < text.size() && IsSkippedBlank(text[at])) ++at;
+  };
+  auto next = [&]() -> char { return at < text.size() ? text[at] : '\0'; };
+  skipBlanks();
 
   bool negative = false;
-  if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-    negative = cursor.Peek() == '-';
-    cursor.Advance();
+  if (next() == '+' || next() == '-') {
+    negative = next() == '-';
+    ++at;
+    skipBlanks();
   }
 
-  // The mantissa's digits, point and exponent in the form ReadDecimal reads, blanks removed.
-  std::string number;
-  long integerDigits = 0;
-  long leadingZeros = 0;  // zeros before the first significant digit, across the point
-  bool significantSeen = false;
-  // Digits are taken a run at a time: a long text costs one append per run, not per digit.
-  auto takeDigits = [&](long& count) {
-    while (IsDigit(cursor.Peek())) {
-      const std::string_view run = cursor.TakeDigitRun();
-      if (!significantSeen) {
-        std::size_t zeros = 0;
-        while (zeros < run.size() && run[zeros] == '0') ++zeros;
-        significantSeen = zeros < run.size();
-        leadingZeros += static_cast<long>(zeros);
+  // The significant digits go straight to the reader, blanks and the point left out: the first
+  // kReadDigits of them, then a 1 when a digit past those is not a zero. exponent is that of
+  // the last digit kept.
+  char digits[kReadDigits + 1];
+  std::size_t kept = 0;
+  bool droppedNonZero = false;
+  long long exponent = 0;
+  // Digit runs are taken in a tight loop; blanks between them are passed over.
+  auto takeDigits = [&](bool fraction) {
+    while (IsDigit(next())) {
+      for (; at < text.size() && IsDigit(text[at]); ++at) {
+        const char digit = text[at];
+        if (kept == 0 && digit == '0') {
+          if (fraction) --exponent;
+        } else if (kept < kReadDigits) {
+          digits[kept++] = digit;
+          if (fraction) --exponent;
+        } else {
+          droppedNonZero |= digit != '0';
+          if (!fraction) ++exponent;
+        }
       }
-      number += run;
-      count += static_cast<long>(run.size());
+      skipBlanks();
     }
   };
-  takeDigits(integerDigits);
-  long fractionDigits = 0;
-  if (cursor.Peek() == '.') {
-    cursor.Advance();
-    if (IsDigit(cursor.Peek())) number += '.';
-    takeDigits(fractionDigits);
+  takeDigits(false);
+  if (next() == '.') {
+    ++at;
+    skipBlanks();
+    takeDigits(true);
   }
-  if (integerDigits + fractionDigits == 0) return 0.0;
-  if (!significantSeen) return 0.0;
-  if (integerDigits == 0) number.insert(0, 1, '0');
+  if (kept == 0) return 0.0;  // no digits, or only zeros
+  if (droppedNonZero) {
+    digits[kept++] = '1';
+    --exponent;
+  }
 
-  long exponent = 0;
-  const long exponentBound = kExponentSaturation + static_cast<long>(text.size());
-  if (cursor.Peek() == 'E' || cursor.Peek() == 'e') {
-    const std::size_t exponentStart = cursor.Position();
-    cursor.Advance();
+  if (next() == 'E' || next() == 'e') {
+    ++at;
+    skipBlanks();
     bool exponentNegative = false;
-    if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-      exponentNegative = cursor.Peek() == '-';
-      cursor.Advance();
+    if (next() == '+' || next() == '-') {
+      exponentNegative = next() == '-';
+      ++at;
+      skipBlanks();
     }
-    if (IsDigit(cursor.Peek())) {
-      while (IsDigit(cursor.Peek())) {
-        exponent = std::min(exponentBound, exponent * 10 + (cursor.Peek() - '0'));
-        cursor.Advance();
-      }
-      if (exponentNegative) exponent = -exponent;
-      number += 'e';
-      number += std::to_string(exponent);
-    } else {
-      cursor.Rewind(exponentStart);  // "E" without digits is not part of the number
+    // "E" without digits is not part of the number.
+    const long long bound = kExponentSaturation + static_cast<long long>(text.size());
+    long long written = 0;
+    while (IsDigit(next())) {
+      written = std::min(bound, written * 10 + (next() - '0'));
+      ++at;
+      skipBlanks();
     }
+    exponent += exponentNegative ? -written : written;
   }
 
-  const DecimalRead read = ReadDecimal(number);
-  double magnitude = read.Value;
-  if (read.OutOfRange) {
-    // The first significant digit's decimal place tells overflow from underflow.
-    const long decimalPlace = integerDigits - leadingZeros + exponent;
-    magnitude = decimalPlace > 0 ? std::numeric_limits<double>::max() : 0.0;
-  }
+  // Past the largest double the reader gives infinity, which saturates; below the smallest, 0.
+  const double magnitude = std::min(ReadDigits(std::string_view(digits, kept), exponent).Value,
+                                    std::numeric_limits<double>::max());
   if (magnitude == 0.0) return 0.0;
   return negative ? -magnitude : magnitude;
 }
@@ -190,8 +162,9 @@ std::uint64_t FifteenDigits(double magnitude, int& exponent) {
     const int scale = 14 - exponent;  // digits = magnitude x 10^scale, rounded
     std::uint64_t digits = 0;
     if (scale >= 0) {
-      digits = ShiftRounded(Wide{binary.Significand} * kPowersOfFive[static_cast<std::size_t>(scale)],
-                            -(binary.Twos + scale));
+      digits =
+          ShiftRounded(Wide{binary.Significand} * kPowersOfFive[static_cast<std::size_t>(scale)],
+                       -(binary.Twos + scale));
     } else if (binary.Twos >= 0) {
       digits = DivideRounded(Wide{binary.Significand} << binary.Twos,
                              kPowersOfTen[static_cast<std::size_t>(-scale)]);
@@ -220,7 +193,7 @@ std::string CanonicalNumberText(double value) {
   // at most 15 significant digits lie further apart than neighbouring doubles, so no shorter one
   // reads back as it. That holds as well when the rounding goes past the largest double: the
   // digits read back as the largest double, since the reader saturates. Only the rounded values
-  // below the normal range, spaced wider, need the search for the shortest text.
+  // below the normal range, spaced wider, need their shortest digits worked out.
   const bool negative = std::signbit(value);
   const double magnitude = std::abs(value);
   char digits[kMaxScientificDigits];
@@ -233,26 +206,19 @@ std::string CanonicalNumberText(double value) {
       fifteen /= 10;
     }
     digitCount = 15;
-  } else if (magnitude >= 1e-307) {  // normal even once rounded to 15 digits
-    const ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+  } else {
+    // Outside those bounds DecimalText's big integers give the digits, exactly as well.
+    ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+    if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
+      const double value15 =
+          ReadDigits(std::string_view(rounded.Digits, 15), rounded.Exponent - 14).Value;
+      if (value15 < std::numeric_limits<double>::min()) {
+        rounded = ShortestScientificDigits(value15);
+      }
+    }
     std::copy(rounded.Digits, rounded.Digits + rounded.Count, digits);
     digitCount = rounded.Count;
     exponent = rounded.Exponent;
-  } else {
-    std::string scientificText = ScientificText(magnitude, 14);
-    const DecimalRead value15 = ReadDecimal(scientificText);
-    if (value15.Value < std::numeric_limits<double>::min()) {
-      scientificText = ShortestScientificText(value15.Value);
-    }
-    // scientificText is "d[.ddd]e(+|-)xx"
-    const std::string_view scientific(scientificText);
-    const std::size_t exponentMark = scientific.find('e');
-    for (char c : scientific.substr(0, exponentMark)) {
-      if (IsDigit(c) && digitCount < kMaxScientificDigits) digits[digitCount++] = c;
-    }
-    const std::string_view exponentText = scientific.substr(exponentMark + 1);
-    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
-                    exponentText.data() + exponentText.size(), exponent);
   }
   while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
 
@@ -260,9 +226,7 @@ std::string CanonicalNumberText(double value) {
   char text[32];
   char* out = text;
   if (negative) *out++ = '-';
-  auto put = [&out](const char* from, int count) {
-    out = std::copy(from, from + count, out);
-  };
+  auto put = [&out](const char* from, int count) { out = std::copy(from, from + count, out); };
   if (exponent < -4 || exponent >= 15) {
     *out++ = digits[0];
     if (digitCount > 1) {

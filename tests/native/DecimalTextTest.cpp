@@ -91,9 +91,54 @@ TEST(DecimalText, ScientificTextAtAPrecisionIsTheStandardText) {
   }
 }
 
+// Subnormals of every size, from their bits, and the smallest ones one by one: their texts read
+// back over a wide span, across powers of ten.
+std::vector<double> Subnormals(std::uint64_t seed, int count) {
+  std::mt19937_64 random(seed);
+  std::vector<double> values;
+  for (std::uint64_t n = 1; n <= 3000; ++n) values.push_back(std::bit_cast<double>(n));
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t bits = random() % (std::uint64_t{1} << 52);
+    const int width = static_cast<int>(random() % 53);  // as many small ones as large ones
+    values.push_back(std::bit_cast<double>(bits >> width | (random() % 2) << 63));
+  }
+  values.push_back(DBL_MIN - DBL_TRUE_MIN);
+  values.push_back(-DBL_TRUE_MIN);
+  return values;
+}
+
+std::string ScientificForm(const ScientificDigits& digits) {
+  std::string text = digits.Negative ? "-" : "";
+  text += digits.Digits[0];
+  if (digits.Count > 1) {
+    text += '.';
+    text.append(digits.Digits + 1, static_cast<std::size_t>(digits.Count - 1));
+  }
+  text += digits.Exponent < 0 ? "e-" : "e+";
+  const int power = std::abs(digits.Exponent);
+  if (power < 10) text += '0';
+  text += std::to_string(power);
+  return text;
+}
+
+// Below 1 the digits are worked out in integers rather than by printf.
+TEST(DecimalText, ScientificDigitsOfAreTheStandardTextsDigits) {
+  std::vector<double> values = HardDoubles();
+  for (double value : RandomDoubles(9, 20000)) values.push_back(value);
+  for (double value : Subnormals(10, 5000)) values.push_back(value);
+  for (double value : values) {
+    for (int precision = 0; precision <= 17; ++precision) {
+      ASSERT_EQ(ScientificForm(ScientificDigitsOf(value, precision)),
+                StandardText(value, std::chars_format::scientific, precision))
+          << "precision " << precision << ", bits " << std::hex << Bits(value);
+    }
+  }
+}
+
 TEST(DecimalText, ShortestScientificTextIsTheStandardShortestText) {
   std::vector<double> values = HardDoubles();
   for (double value : RandomDoubles(2, 5000)) values.push_back(value);
+  for (double value : Subnormals(11, 20000)) values.push_back(value);
   // Numbers rounded to 15 digits first, as the value box's canonical text takes them.
   for (double value : RandomDoubles(3, 5000)) {
     values.push_back(ReadDecimal(ScientificText(value, 14)).Value);

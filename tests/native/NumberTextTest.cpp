@@ -88,6 +88,19 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText) {
       {"-1e-999", 0},
       {"1e99999999999999999999", kMax},
       {"0.001e-400", 0},
+      // past the reader's 800 digits only whether a digit is not a zero counts: 2^53 + 1 is
+      // halfway between two doubles, and the digits far behind it decide
+      {"9007199254740993." + std::string(1000, '0'), 9007199254740992},
+      {"9007199254740993." + std::string(1000, '0') + "1", 9007199254740994},
+      {"9007199254740992." + std::string(1000, '9'), 9007199254740992},
+      {"9007199254740993" + std::string(1000, '0') + "1e-1001", 9007199254740994},
+      {"9007199254740993" + std::string(1000, '0') + "e-1000", 9007199254740992},
+      {"0.000" + std::string("9007199254740993") + std::string(900, '0') + "1e19",
+       9007199254740994},
+      {"9 0 0 7 1 9 9 2 5 4 7 4 0 9 9 3 . " + std::string(900, '0') + " 0 1", 9007199254740994},
+      {"1" + std::string(900, '0') + "e-900", 1},
+      {"0 0 . 0 0 1 0 0", 0.001},
+      {"120e-1", 12},
       // exponents past any bound, behind more digits than that bound moves the point
       {"0." + std::string(100000, '0') + "1e100005", 10000},
       {"0." + std::string(100000, '0') + "1e200000", kMax},
@@ -141,6 +154,13 @@ TEST(CanonicalNumberText, IsTheShortestTextWithAtMost15SignificantDigits) {
       {std::numeric_limits<double>::denorm_min(), "5E-324"},
       {-std::numeric_limits<double>::denorm_min(), "-5E-324"},
       {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+      // subnormals: the shortest text of the subnormal that the 15 digits read back as
+      {0x1p-1073, "1E-323"},
+      {0x3p-1074, "1.5E-323"},
+      {1e-320, "1E-320"},
+      {-1.23456789e-315, "-1.23456789E-315"},
+      {std::numeric_limits<double>::min() - std::numeric_limits<double>::denorm_min(),
+       "2.2250738585072E-308"},
       {999999999999999.5, "1E+15"},  // halfway: the even last digit, a digit more
       {999999999999999.25, "999999999999999"},
       {-123456.78901234567, "-123456.789012346"},
@@ -202,10 +222,12 @@ std::string StandardCanonicalText(double value) {
   if (std::isnan(value) || value == 0.0) return "0";
   if (std::isinf(value)) value = std::copysign(kMax, value);
   char buffer[64];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
   std::string scientific(buffer, written.ptr);
   double value15 = 0.0;
-  const auto read = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value15);
+  const auto read =
+      std::from_chars(scientific.data(), scientific.data() + scientific.size(), value15);
   if (read.ec == std::errc() && std::abs(value15) < DBL_MIN) {
     written = std::to_chars(buffer, buffer + sizeof buffer, value15, std::chars_format::scientific);
     scientific.assign(buffer, written.ptr);
@@ -224,7 +246,8 @@ std::string StandardCanonicalText(double value) {
     text += digits[0];
     if (count > 1) text += "." + digits.substr(1);
     const int power = std::abs(exponent);
-    text += std::string(exponent < 0 ? "E-" : "E+") + (power < 10 ? "0" : "") + std::to_string(power);
+    text +=
+        std::string(exponent < 0 ? "E-" : "E+") + (power < 10 ? "0" : "") + std::to_string(power);
   } else if (exponent < 0) {
     text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   } else if (count <= exponent + 1) {
@@ -249,18 +272,43 @@ std::string StandardReadout(double dacValue) {
 // readings, integers, and numbers a hair either side of tenths and of powers of ten.
 std::vector<double> NumbersToCompare(std::uint64_t seed) {
   std::mt19937_64 random(seed);
-  std::vector<double> numbers = {DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN,
-                                 1e-307, std::nextafter(1e-307, 0.0), 1e-13,
-                                 std::nextafter(1e-13, 0.0), 1e21, std::nextafter(1e21, 0.0),
-                                 999999999999999.5, 999999999999999.4, 99999999999999.95,
-                                 9.999999999999995e-5, 0x1p50, std::nextafter(0x1p50, 0.0),
-                                 0x1p-10, std::nextafter(0x1p-10, 0.0), 1.7976931348623155e308,
-                                 -0.0, 0.05, 0.15, 0.25, 0.35, 0.45, 0.75, 1.25, 2.5, -2.5};
+  std::vector<double> numbers = {DBL_MAX,
+                                 -DBL_MAX,
+                                 DBL_MIN,
+                                 -DBL_MIN,
+                                 DBL_TRUE_MIN,
+                                 1e-307,
+                                 std::nextafter(1e-307, 0.0),
+                                 1e-13,
+                                 std::nextafter(1e-13, 0.0),
+                                 1e21,
+                                 std::nextafter(1e21, 0.0),
+                                 999999999999999.5,
+                                 999999999999999.4,
+                                 99999999999999.95,
+                                 9.999999999999995e-5,
+                                 0x1p50,
+                                 std::nextafter(0x1p50, 0.0),
+                                 0x1p-10,
+                                 std::nextafter(0x1p-10, 0.0),
+                                 1.7976931348623155e308,
+                                 -0.0,
+                                 0.05,
+                                 0.15,
+                                 0.25,
+                                 0.35,
+                                 0.45,
+                                 0.75,
+                                 1.25,
+                                 2.5,
+                                 -2.5};
   std::uniform_real_distribution<double> readings(-5000.0, 5000.0);
   std::uniform_int_distribution<std::int64_t> integers(-100000000, 100000000);
   for (int i = 0; i < 20000; ++i) {
     const double bits = std::bit_cast<double>(random());
     if (std::isfinite(bits)) numbers.push_back(bits);
+    // a subnormal of any size
+    numbers.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52) >> random() % 53));
     numbers.push_back(readings(random));
     numbers.push_back(static_cast<double>(integers(random)));
     const double tenth = static_cast<double>(integers(random)) / 20.0;
@@ -276,7 +324,8 @@ std::vector<double> NumbersToCompare(std::uint64_t seed) {
 
 TEST(CanonicalNumberText, AsTheStandardConversionsGiveIt) {
   for (double number : NumbersToCompare(20240611)) {
-    ASSERT_EQ(CanonicalNumberText(number), StandardCanonicalText(number)) << std::hexfloat << number;
+    ASSERT_EQ(CanonicalNumberText(number), StandardCanonicalText(number))
+        << std::hexfloat << number;
   }
 }
 
@@ -294,7 +343,7 @@ TEST(MilliampereReadout, HalfwayGoesToTheEvenTenth) {
   const struct {
     double share;
     const char* readout;
-  } cases[] = {{0.25, "0.2mA"}, {0.75, "0.8mA"}, {1.25, "1.2mA"}, {1.75, "1.8mA"},
+  } cases[] = {{0.25, "0.2mA"},   {0.75, "0.8mA"},   {1.25, "1.2mA"},   {1.75, "1.8mA"},
                {-0.25, "-0.2mA"}, {-0.75, "-0.8mA"}, {12.25, "12.2mA"}, {99.75, "99.8mA"}};
   int found = 0;
   for (const auto& c : cases) {
