@@ -501,11 +501,54 @@ struct ScaledDigits {
   long long Exponent;
 };
 
+// 5^0 ... 5^28: with a significand below 2^53, a product below 2^118.
+constexpr auto kSmallPowersOfFive = [] {
+  std::array<Wide, 29> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+// 10^0 ... 10^8.
+constexpr std::uint64_t kSmallPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+
+// x / 2^shift or x / divisor, rounded to the nearest integer, halves to even.
+std::uint64_t ShiftRounded(Wide x, long long shift) {
+  if (shift <= 0) return static_cast<std::uint64_t>(x << -shift);
+  const Wide quotient = x >> shift;
+  const Wide rest = x - (quotient << shift);
+  const Wide half = Wide{1} << (shift - 1);
+  const bool up = rest > half || (rest == half && (quotient & 1) != 0);
+  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
+}
+
+std::uint64_t DivideRounded(Wide x, Wide divisor) {
+  const Wide quotient = x / divisor;
+  const Wide rest = x - quotient * divisor;
+  const bool up = 2 * rest > divisor || (2 * rest == divisor && (quotient & 1) != 0);
+  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
+}
+
 // significand x 2^twos x 10^scale rounded to a whole number, halves to even; the result is
-// below 2^62. With scale >= 0 that is significand x 5^scale over (or times) a power of two. With
-// scale < 0 it is a quotient, significand x 2^twos over 5^-scale x 2^-scale: a close guess in
-// long double, then exact comparisons with the halfway points either side settle it.
+// below 2^62. Where the numbers fit, in 128-bit integers: the magnitudes the value box holds
+// and far beyond. Otherwise, with scale >= 0 that is significand x 5^scale over (or times) a
+// power of two; with scale < 0 it is a quotient, significand x 2^twos over 5^-scale x 2^-scale:
+// a close guess in long double, then exact comparisons with the halfway points either side
+// settle it.
 std::uint64_t RoundedScaled(const BinaryParts& parts, long long scale) {
+  // A result below 2^62 keeps every shift and product below within 128 bits.
+  if (scale >= 0 && scale < static_cast<long long>(kSmallPowersOfFive.size())) {
+    return ShiftRounded(
+        Wide{parts.Significand} * kSmallPowersOfFive[static_cast<std::size_t>(scale)],
+        -(parts.Twos + scale));
+  }
+  if (scale < 0 && -scale < static_cast<long long>(std::size(kSmallPowersOfTen)) &&
+      parts.Twos >= -64) {
+    const Wide tens = kSmallPowersOfTen[static_cast<std::size_t>(-scale)];
+    return parts.Twos >= 0 ? DivideRounded(Wide{parts.Significand} << parts.Twos, tens)
+                           : DivideRounded(Wide{parts.Significand}, tens << -parts.Twos);
+  }
   if (scale >= 0) {
     BigNumber number = BigNumber::PowerOfFive(scale);
     number.MultiplyAdd(parts.Significand, 0);

@@ -1,7 +1,6 @@
 #include "panel/NumberText.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -101,89 +100,6 @@ double LeadingNumber(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
-namespace {
-
-using Wide = unsigned __int128;
-
-// 5^0 ... 5^28.
-constexpr auto kPowersOfFive = [] {
-  std::array<Wide, 29> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
-  return powers;
-}();
-
-// 10^0 ... 10^8.
-constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
-
-// A positive normal double as its integer significand and power of two.
-struct Binary {
-  std::uint64_t Significand;
-  int Twos;
-};
-
-Binary BinaryOf(double magnitude) {
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  return {(bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52),
-          static_cast<int>(bits >> 52) - 1075};
-}
-
-// x / 2^shift or x / divisor, rounded to the nearest integer, halves to even.
-std::uint64_t ShiftRounded(Wide x, int shift) {
-  if (shift <= 0) return static_cast<std::uint64_t>(x << -shift);
-  const Wide quotient = x >> shift;
-  const Wide rest = x - (quotient << shift);
-  const Wide half = Wide{1} << (shift - 1);
-  const bool up = rest > half || (rest == half && (quotient & 1) != 0);
-  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
-}
-
-std::uint64_t DivideRounded(Wide x, Wide divisor) {
-  const Wide quotient = x / divisor;
-  const Wide rest = x - quotient * divisor;
-  const bool up = 2 * rest > divisor || (2 * rest == divisor && (quotient & 1) != 0);
-  return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
-}
-
-// Where these bounds hold, the 15 digits are worked out exactly in 128-bit integers, without
-// printf: 5^28 x a significand and the integer part of the largest magnitude fit.
-constexpr double kExactDigitsFrom = 1e-13;
-constexpr double kExactDigitsBelow = 1e21;
-
-// magnitude (kExactDigitsFrom <= magnitude < kExactDigitsBelow) rounded to 15 significant
-// digits as printf("%.14e") rounds it: digits x 10^(exponent - 14), 10^14 <= digits < 10^15.
-std::uint64_t FifteenDigits(double magnitude, int& exponent) {
-  const Binary binary = BinaryOf(magnitude);
-  const int twos = binary.Twos + 52;  // 2^twos <= magnitude < 2^(twos + 1)
-  // floor(twos x log10(2)): the decimal exponent or one below it.
-  exponent = (twos * 78913) >> 18;
-  for (;;) {
-    const int scale = 14 - exponent;  // digits = magnitude x 10^scale, rounded
-    std::uint64_t digits = 0;
-    if (scale >= 0) {
-      digits =
-          ShiftRounded(Wide{binary.Significand} * kPowersOfFive[static_cast<std::size_t>(scale)],
-                       -(binary.Twos + scale));
-    } else if (binary.Twos >= 0) {
-      digits = DivideRounded(Wide{binary.Significand} << binary.Twos,
-                             kPowersOfTen[static_cast<std::size_t>(-scale)]);
-    } else {
-      digits = DivideRounded(Wide{binary.Significand},
-                             Wide{kPowersOfTen[static_cast<std::size_t>(-scale)]} << -binary.Twos);
-    }
-    // Past 15 digits: the exponent was one too small, or the rounding carried into a 16th digit;
-    // either way one place more gives the rounded digits.
-    if (digits >= 1'000'000'000'000'000) {
-      ++exponent;
-      continue;
-    }
-    return digits;
-  }
-}
-
-}  // namespace
-
 std::string CanonicalNumberText(double value) {
   if (std::isnan(value) || value == 0.0) return "0";
   if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
@@ -196,30 +112,15 @@ std::string CanonicalNumberText(double value) {
   // below the normal range, spaced wider, need their shortest digits worked out.
   const bool negative = std::signbit(value);
   const double magnitude = std::abs(value);
-  char digits[kMaxScientificDigits];
-  int digitCount = 0;
-  int exponent = 0;
-  if (magnitude >= kExactDigitsFrom && magnitude < kExactDigitsBelow) {
-    std::uint64_t fifteen = FifteenDigits(magnitude, exponent);
-    for (int i = 14; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + fifteen % 10);
-      fifteen /= 10;
-    }
-    digitCount = 15;
-  } else {
-    // Outside those bounds DecimalText's big integers give the digits, exactly as well.
-    ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
-    if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
-      const double value15 =
-          ReadDigits(std::string_view(rounded.Digits, 15), rounded.Exponent - 14).Value;
-      if (value15 < std::numeric_limits<double>::min()) {
-        rounded = ShortestScientificDigits(value15);
-      }
-    }
-    std::copy(rounded.Digits, rounded.Digits + rounded.Count, digits);
-    digitCount = rounded.Count;
-    exponent = rounded.Exponent;
+  ScientificDigits rounded = ScientificDigitsOf(magnitude, 14);
+  if (magnitude < 1e-307) {  // above, normal even once rounded to 15 digits
+    const double value15 =
+        ReadDigits(std::string_view(rounded.Digits, 15), rounded.Exponent - 14).Value;
+    if (value15 < std::numeric_limits<double>::min()) rounded = ShortestScientificDigits(value15);
   }
+  const char* const digits = rounded.Digits;
+  int digitCount = rounded.Count;
+  const int exponent = rounded.Exponent;
   while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
 
   // At most a sign, 15 digits, "0." and 4 zeros, or a point and "E+308".
@@ -256,6 +157,20 @@ std::string CanonicalNumberText(double value) {
 }
 
 namespace {
+
+using Wide = unsigned __int128;
+
+// A positive normal double as its integer significand and power of two.
+struct Binary {
+  std::uint64_t Significand;
+  int Twos;
+};
+
+Binary BinaryOf(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  return {(bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52),
+          static_cast<int>(bits >> 52) - 1075};
+}
 
 // significand x 2^twos (twos >= 1) with a tenth of zero, and "mA": the integer's words divided
 // by 10^9 over and over give its digits nine at a time, lowest first.
