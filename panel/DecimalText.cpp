@@ -704,31 +704,12 @@ ScientificDigits ScientificDigitsOf(double value, int precision) {
     PutDigits(rounded.Digits, precision + 1, digits);
     return digits;
   }
-  // "-d.ddd...e-xxx" fits: at most kMaxScientificDigits digits, a sign, a point of a few bytes
-  // (the locale's) and the exponent.
-  char buffer[kMaxScientificDigits + 32];
-  const int written = std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
-  const std::string_view text(
-      buffer, std::min(static_cast<std::size_t>(written > 0 ? written : 0), sizeof buffer - 1));
-  std::size_t i = 0;
-  if (i < text.size() && text[i] == '-') {
-    digits.Negative = true;
-    ++i;
-  }
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    if (IsDigit(text[i]) && digits.Count < kMaxScientificDigits) {
-      digits.Digits[digits.Count++] = text[i];
-    }
-  }
-  if (i < text.size()) {
-    ++i;
-    const bool negativeExponent = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-      digits.Exponent = digits.Exponent * 10 + (text[i] - '0');
-    }
-    if (negativeExponent) digits.Exponent = -digits.Exponent;
-  }
+  const PrintedNumber printed = Print("%.*e", precision, value);
+  digits.Negative = printed.Negative;
+  digits.Exponent = printed.Exponent;
+  digits.Count =
+      static_cast<int>(std::min<std::size_t>(printed.Digits.size(), kMaxScientificDigits));
+  std::copy_n(printed.Digits.begin(), digits.Count, digits.Digits);
   return digits;
 }
 
