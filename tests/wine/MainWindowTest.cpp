@@ -342,7 +342,11 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
   // One window through all the cases, each going on from where the one before ended.
   const Case cases[] = {
       {"up, up, up",
-       [&] { KeyDown(VK_UP), KeyDown(VK_UP), KeyDown(VK_UP); },
+       [&] {
+         KeyDown(VK_UP);
+         KeyDown(VK_UP);
+         KeyDown(VK_UP);
+       },
        "3",
        "0.1mA",
        black,
@@ -353,14 +357,20 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
       {"a trailing point goes", [&] { Type("."); }, "7", "0.3mA", grey, {7}},
       {"another key writes", [&] { KeyDown(VK_F5); }, "7", "0.3mA", black, {7}},
       {"page up near the top is held",
-       [&] { PasteOver("2040"), KeyDown(VK_PRIOR); },
+       [&] {
+         PasteOver("2040");
+         KeyDown(VK_PRIOR);
+       },
        "2047",
        "100.0mA",
        black,
        {2047}},
       {"down from the top", [&] { KeyDown(VK_DOWN); }, "2046", "100.0mA", black, {2046}},
       {"page down near 0 is held",
-       [&] { PasteOver("5"), KeyDown(VK_NEXT); },
+       [&] {
+         PasteOver("5");
+         KeyDown(VK_NEXT);
+       },
        "0",
        "0.0mA",
        black,
