@@ -6,5 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$(nproc)"
-tests/e2e/make-template.sh build/windows/e2e/template build/windows/standin/driver/quorbel_standin.sys
+# Wine takes a prefix by its absolute path only.
+tests/e2e/make-template.sh "$PWD/build/windows/e2e/template" \
+  "$PWD/build/windows/standin/driver/quorbel_standin.sys" >/dev/null
 exec python3 tests/e2e/soak.py "$@"

@@ -3,8 +3,9 @@
 # from the current build. Made once; the driver is installed again on every run, so a rebuilt
 # driver is what the rigs load.
 set -eu
-template=$1
-standin_sys=$2
+# Wine takes a prefix by its absolute path only.
+template=$(realpath -m "$1")
+standin_sys=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../wine/make-prefix.sh" "$template"
 bash "$here/../../standin/standin.sh" install "$template" "$standin_sys"

@@ -2,7 +2,8 @@
 # Makes a fresh 64-bit Wine prefix at the given path, unless one is already there, and waits until
 # its server and boot processes have ended, so that the prefix can be used or copied at once.
 set -eu
-prefix=$1
+# Wine takes a prefix by its absolute path only.
+prefix=$(realpath -m "$1")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 if [ -f "$prefix/system.reg" ] && [ -f "$prefix/.quorbel-ready" ]; then
@@ -10,6 +11,10 @@ if [ -f "$prefix/system.reg" ] && [ -f "$prefix/.quorbel-ready" ]; then
 fi
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
-wineboot -i >/dev/null 2>&1
+if ! log=$(wineboot -i 2>&1); then
+  echo "make-prefix: wineboot could not make a prefix in $prefix:" >&2
+  echo "$log" >&2
+  exit 1
+fi
 wineserver -w
 touch "$prefix/.quorbel-ready"
