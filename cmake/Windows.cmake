@@ -1,35 +1,11 @@
 # Windows build: the panel, the stand-in board, the tools, and the tests that run under Wine.
 enable_language(RC)
 
-# The exe and the test programs carry their runtime with them: only system DLLs are imported.
+# The exe and the test programs carry their runtime with them: only system DLLs are imported
+# (the static runtime and every other flag of the build are in the toolchain file).
 if(MSVC)
   set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  set(quorbel_static_runtime "")
-else()
-  set(quorbel_static_runtime -static -static-libgcc -static-libstdc++)
 endif()
-
-# The build for size (MinSizeRel, the windows preset's) puts each function and datum of the exe's
-# code in a section of its own, so that the link can drop what nothing uses.
-function(quorbel_small_code target)
-  if(NOT MSVC)
-    target_compile_options(${target} PRIVATE
-      "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>")
-  endif()
-endfunction()
-quorbel_small_code(quorbel_device)
-quorbel_small_code(quorbel_panel)
-
-# A small exe: its code as above, unused sections dropped at the link, and no demangler (see
-# app/Demangler.cpp).
-function(quorbel_small_exe target)
-  quorbel_small_code(${target})
-  if(NOT MSVC)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/Demangler.cpp)
-    target_link_options(${target} PRIVATE $<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>
-                        -Wl,--wrap=__cxa_demangle)
-  endif()
-endfunction()
 
 # What every Win32 target compiles against: the wide-character API of Windows 10.
 add_library(quorbel_win32_api INTERFACE)

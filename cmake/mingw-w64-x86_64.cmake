@@ -1,4 +1,8 @@
-# Cross-compiles the Windows program with the posix-thread mingw-w64 toolchain.
+# Cross-compiles the Windows program with the posix-thread mingw-w64 GCC.
+#
+# Every flag of this compiler's Windows build is set here; the top-level CMakeLists.txt applies
+# them to every target of the tree (the stand-in board's kernel driver takes them back off:
+# standin/driver). The clang build's are in clang-mingw-w64-x86_64.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -11,3 +15,18 @@ set(CMAKE_FIND_ROOT_PATH /usr/${toolchain_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Compiling: a stack protector in every function with an array or an address-taken local (the
+# check Windows' guidance asks for as /GS), mingw-w64's checked string and stdio functions where
+# the compiler knows a buffer's size (_FORTIFY_SOURCE, in optimised builds), and, in the build
+# for size, each function and datum in a section of its own so that the link can drop unused ones.
+set(QUORBEL_COMPILE_OPTIONS
+  -fstack-protector-strong -D_FORTIFY_SOURCE=2
+  "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>")
+# Linking a program: its runtime (C++, GCC's, threads and the stack protector's, libssp) linked
+# in, so that it imports only system DLLs; loaded at a random address anywhere in the 64-bit
+# space, with relocations to allow it, and with its data not executable.
+set(QUORBEL_EXE_LINK_OPTIONS
+  -static -fstack-protector-strong
+  -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
+  "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>")

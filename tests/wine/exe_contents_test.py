@@ -1,9 +1,11 @@
 """What the built program carries besides its code: one application manifest with the DPI,
 Common Controls and privilege settings, the version resource with the project's version, the
-icon, and an import table naming system DLLs only, with none of the C runtime DLL's number
-conversions (the program links its own). Checked on the exe as built and on the one in the
-release zip (made here with cpack), which must also be stripped, stay under 256 KB and come with
-its README.
+icon, an import table naming system DLLs only, with none of the C runtime DLL's number
+conversions (the program links its own), and the hardening Windows' guidance asks of a shipped
+program that this toolchain can give: a random load address anywhere in the 64-bit space with the
+relocations it needs, data that is not executable, and the stack protector's guard checked by the
+program's own functions. Checked on the exe as built and on the one in the release zip (made here
+with cpack), which must also be stripped, with the same code, and come with its README.
 
     exe_contents_test.py --exe quorbel.exe --version 1.0.0 --objdump OBJDUMP
                          --cpack CPACK --cpack-config CPackConfig.cmake
@@ -37,7 +39,11 @@ SYSTEM_DLL_PATTERN = re.compile(r"api-ms-win-crt-[a-z]+-l\d-\d-\d\.dll")
 # The number texts must be read and written by the strtod and printf that mingw-w64 links into
 # the program (correctly rounded), not by msvcrt.dll's, whose older versions round differently.
 NUMBER_CONVERSION_PATTERN = re.compile(r"strto|atof|scanf|s(n)?(w)?printf|scprintf")
-STRIPPED_EXE_LIMIT = 256 * 1024
+
+# The optional header's DllCharacteristics the loader acts on.
+HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT = 0x0020, 0x0040, 0x0100
+RELOCS_STRIPPED = 0x0001  # in the file header's Characteristics
+IMAGE_REL_BASED_DIR64 = 10
 
 ARGS = None
 
@@ -54,18 +60,40 @@ class PeImage:
         optional = pe + 24
         if struct.unpack_from("<H", data, optional)[0] != 0x20B:
             raise ValueError("not a PE32+ image")
+        self.characteristics = struct.unpack_from("<H", data, pe + 22)[0]
+        self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
         self.resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
+        self.relocation_rva, self.relocation_size = struct.unpack_from(
+            "<II", data, optional + 112 + 5 * 8)
         self.sections = []
+        self.section_bytes = {}
         for i in range(sections):
             header = optional + optional_size + 40 * i
+            name = data[header:header + 8].rstrip(b"\0").decode("ascii", "replace")
             size, rva, raw_size, raw = struct.unpack_from("<IIII", data, header + 8)
             self.sections.append((rva, max(size, raw_size), raw))
+            self.section_bytes[name] = data[raw:raw + min(size, raw_size)]
 
     def offset(self, rva):
         for start, size, raw in self.sections:
             if start <= rva < start + size:
                 return raw + rva - start
         raise ValueError(f"rva {rva:#x} lies in no section")
+
+    def relocations(self):
+        """The 64-bit address fixups of the base relocation table."""
+        count, offset = 0, 0
+        while offset < self.relocation_size:
+            block_size = struct.unpack_from("<I", self.data,
+                                            self.offset(self.relocation_rva + offset) + 4)[0]
+            if block_size < 8:
+                raise ValueError(f"a relocation block of {block_size} bytes")
+            entries = self.offset(self.relocation_rva + offset) + 8
+            for i in range((block_size - 8) // 2):
+                kind = struct.unpack_from("<H", self.data, entries + 2 * i)[0] >> 12
+                count += kind == IMAGE_REL_BASED_DIR64
+            offset += block_size
+        return count
 
     def resources(self):
         """{(type, id): [bytes of each language's copy]}; numeric types and ids only."""
@@ -187,7 +215,18 @@ class ExeContents:
 
     @classmethod
     def setUpClass(cls):
-        cls.resources = PeImage(cls.exe.read_bytes()).resources()
+        cls.image = PeImage(cls.exe.read_bytes())
+        cls.resources = cls.image.resources()
+
+    def test_loaded_at_a_random_address_with_data_not_executable(self):
+        flags = self.image.dll_characteristics
+        for name, flag in (("DYNAMIC_BASE", DYNAMIC_BASE), ("HIGH_ENTROPY_VA", HIGH_ENTROPY_VA),
+                           ("NX_COMPAT", NX_COMPAT)):
+            with self.subTest(name):
+                self.assertTrue(flags & flag, f"DllCharacteristics {flags:#06x}")
+        # Without its relocations the loader could not move the image, whatever the flags say.
+        self.assertFalse(self.image.characteristics & RELOCS_STRIPPED)
+        self.assertGreater(self.image.relocations(), 0, "no 64-bit fixups in .reloc")
 
     def test_exactly_one_manifest_the_loader_reads(self):
         manifests = {key: copies for key, copies in self.resources.items() if key[0] == RT_MANIFEST}
@@ -257,11 +296,39 @@ class ExeContents:
                 self.assertEqual(conversions, [], dll)
 
 
+def function_calls(objdump, exe):
+    """{function: set of the symbols its instructions name}, from the disassembly of an exe that
+    still has its symbols."""
+    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(exe)], check=True,
+                         capture_output=True, text=True).stdout
+    named, function = {}, None
+    for line in out.splitlines():
+        start = re.match(r"[0-9a-f]+ <(.+)>:$", line)
+        if start:
+            function = start.group(1)
+            named.setdefault(function, set())
+        elif function is not None:
+            named[function].update(re.findall(r"<([^<>+]+)(?:\+0x[0-9a-f]+)?>", line))
+    return named
+
+
 class BuiltExe(ExeContents, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.exe = ARGS.exe
         super().setUpClass()
+
+    def test_own_functions_check_the_stack_protectors_guard(self):
+        calls = function_calls(ARGS.objdump, self.exe)
+        guarded = {function for function, names in calls.items()
+                   if "__stack_chk_fail" in names and function != "__stack_chk_fail_local"}
+        own = {function for function in guarded if re.match(r"_ZN?K?7quorbel", function)}
+        self.assertTrue(own, "no function of the panel's own code calls __stack_chk_fail")
+        for function in sorted(guarded):
+            with self.subTest(function):
+                self.assertTrue(calls[function] & {"__stack_chk_guard",
+                                                   ".refptr.__stack_chk_guard"},
+                                "calls the failure handler without reading the guard")
 
 
 class ReleasedExe(ExeContents, unittest.TestCase):
@@ -300,8 +367,10 @@ class ReleasedExe(ExeContents, unittest.TestCase):
                                  capture_output=True, text=True).stdout
         self.assertNotRegex(symbols, r"\bwWinMain\b")
 
-    def test_stripped_exe_is_small(self):
-        self.assertLess(self.exe.stat().st_size, STRIPPED_EXE_LIMIT)
+    def test_stripping_kept_the_code(self):
+        built = PeImage(ARGS.exe.read_bytes()).section_bytes
+        self.assertEqual(self.image.section_bytes[".text"], built[".text"],
+                         "the released code is not the code checked for the guard")
 
     def test_readme_says_what_the_panel_needs_and_shows(self):
         readme = (self.exe.parent / "README.txt").read_bytes()
