@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that the sources include in the direction the build links: app -> panel -> device, each
-win32/ folder beside the portable folder it adapts, and no Windows header in a portable folder.
+"""Checks that the sources include in the direction the build links: app -> panel -> device (and
+app/start, program start's portable part, on device's handle owner alone), each win32/ folder
+beside the portable folder it adapts, and no Windows header in a portable folder.
 
     tests/layering/include_direction.py [ROOT]   prints each wrong include; exit status 1 if any
 """
@@ -15,6 +16,8 @@ RULES = {
     "device/win32": (("device", "device/win32"), True),
     "panel": (("panel", "device"), False),
     "panel/win32": (("panel", "panel/win32", "device"), True),
+    "app/start": (("app/start", "device"), False),
+    "app/win32": (("app/start", "app/win32", "device"), True),
 }
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)

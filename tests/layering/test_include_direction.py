@@ -34,6 +34,13 @@ class IncludeDirection(unittest.TestCase):
             ("panel/win32/MainWindow.cpp", "#include <commctrl.h>", False),
             ("panel/win32/MainWindow.cpp", '#include "panel/MainForm.h"', False),
             ("panel/win32/MainWindow.cpp", '#include "device/win32/Win32DeviceSystem.h"', True),
+            ("app/start/StartGuard.cpp", '#include "device/UniqueHandle.h"', False),
+            ("app/start/StartGuard.cpp", "#include <windows.h>", True),
+            ("app/start/StartGuard.cpp", '#include "panel/MainForm.h"', True),
+            ("app/start/StartGuard.cpp", '#include "app/win32/Win32StartGuardSystem.h"', True),
+            ("app/win32/Win32StartGuardSystem.cpp", "#include <windows.h>", False),
+            ("app/win32/Win32StartGuardSystem.cpp", '#include "app/start/StartGuard.h"', False),
+            ("app/win32/Win32StartGuardSystem.cpp", '#include "panel/win32/MainWindow.h"', True),
         ]
         for file, line, caught in cases:
             with self.subTest(file=file, line=line), tempfile.TemporaryDirectory() as root:
