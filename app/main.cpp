@@ -1,12 +1,22 @@
-// Program start: the panel's window over the device module, then the event loop.
+// Program start: the start guard first, then the panel's window over the device module, then the
+// event loop.
 #include <windows.h>
 
+#include "app/start/StartGuard.h"
+#include "app/win32/Win32StartGuardSystem.h"
 #include "device/UsbDevice.h"
 #include "device/win32/Win32DeviceSystem.h"
 #include "panel/MainForm.h"
 #include "panel/win32/MainWindow.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  // Before the window exists and before anything reads the registry or opens the board; held
+  // until the program ends.
+  quorbel::Win32StartGuardSystem guardSystem(quorbel::kStartGuardName,
+                                             quorbel::MainWindow::kClassName);
+  const quorbel::StartGuard startGuard = quorbel::StartGuard::Take(guardSystem);
+  if (!startGuard.Held()) return startGuard.ExitCode();
+
   quorbel::Win32DeviceSystem system;
   quorbel::MainWindow window(instance);
   quorbel::UsbDevice device(system, window);

@@ -12,7 +12,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr wchar_t kWindowClassName[] = L"QuorbelPanelWindow";
+constexpr const wchar_t* kWindowClassName = MainWindow::kClassName;
 constexpr wchar_t kWindowCaption[] = L"Quorbel";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;

@@ -32,6 +32,9 @@ struct WindowServices {
 
 class MainWindow final : public FormView {
  public:
+  // The class the window registers: how another start of the program finds it.
+  static constexpr wchar_t kClassName[] = L"QuorbelPanelWindow";
+
   explicit MainWindow(HINSTANCE instance, WindowServices services = WindowServices());
   ~MainWindow() override;  // destroys the window when it still exists
   MainWindow(const MainWindow&) = delete;
