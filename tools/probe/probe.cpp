@@ -8,6 +8,11 @@
 //   probe wait-text ID TEXT [timeout_ms]     until that control's text is TEXT
 //   probe alive [timeout_ms]                 the window answers a message in time
 //   probe windows                            the panel process's visible top-level windows
+//   probe panels                             every top-level window of the panel's class, of
+//                                            any process: its process, whether it is visible,
+//                                            minimised and the foreground window
+//   probe minimize [timeout_ms]              minimises the panel's window as its caption's
+//                                            button does, until it is minimised
 //   probe repaint ID                         has a control repaint itself now, as it does
 //                                            after its text changed
 //   probe access ID                          what screen readers read of a control: its
@@ -222,6 +227,37 @@ int Windows() {
   return 0;
 }
 
+BOOL CALLBACK CollectPanel(HWND window, LPARAM list) {
+  if (ClassOf(window) == Utf8(kPanelClass)) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
+}
+
+int Panels() {
+  std::vector<HWND> panels;
+  EnumWindows(CollectPanel, reinterpret_cast<LPARAM>(&panels));
+  const HWND foreground = GetForegroundWindow();
+  for (HWND panel : panels) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(panel, &processId);
+    std::printf("panel process=%lu visible=%d minimized=%d foreground=%d\n", processId,
+                IsWindowVisible(panel) ? 1 : 0, IsIconic(panel) ? 1 : 0,
+                panel == foreground ? 1 : 0);
+  }
+  return 0;
+}
+
+int Minimize(DWORD timeoutMs) {
+  HWND panel = FindPanel();
+  if (panel == nullptr || !PostMessageW(panel, WM_SYSCOMMAND, SC_MINIMIZE, 0) ||
+      !WaitFor(timeoutMs, [&] { return IsIconic(panel) != FALSE; })) {
+    std::fprintf(stderr, "probe: the panel's window was not minimised\n");
+    return 1;
+  }
+  return 0;
+}
+
 // Owners for what the accessibility calls hand out.
 class ComScope {
  public:
@@ -298,7 +334,8 @@ int Access(const char* id) {
 int Usage() {
   std::fprintf(stderr,
                "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
-               " | alive [timeout_ms] | windows | access ID | repaint ID\n");
+               " | alive [timeout_ms] | windows | panels | minimize [timeout_ms] | access ID"
+               " | repaint ID\n");
   return 2;
 }
 
@@ -315,6 +352,8 @@ int main(int argc, char** argv) {
   }
   if (command == "alive") return Alive(TimeoutArg(argc, argv, 2, 2000));
   if (command == "windows" && argc == 2) return Windows();
+  if (command == "panels" && argc == 2) return Panels();
+  if (command == "minimize") return Minimize(TimeoutArg(argc, argv, 2, 5000));
   if (command == "access" && argc == 3) return Access(argv[2]);
   if (command == "repaint" && argc == 3) return Repaint(argv[2]);
   return Usage();
