@@ -24,6 +24,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/wine/run-in-wine.s
 
 add_subdirectory(standin)
 add_subdirectory(tests/wine)
+add_subdirectory(fuzz)
 add_subdirectory(tests/standin)
 add_subdirectory(tests/e2e)
 

@@ -3,8 +3,12 @@
 // numbers come from the C++ library's own conversions (std::from_chars, std::to_chars), not from
 // the C library's strtod and printf that the panel's code is built on.
 //
-// Input: the text, byte for byte. When it holds 8 bytes or more, its first 8 bytes are also taken
-// as the bits of a double (any double: subnormal, infinite, NaN) for the canonical text.
+// Input: the text, byte for byte, except that a byte 0x01 followed by three more, C, H and L,
+// stands for the character C repeated H x 256 + L + 1 times (up to 65,536): long digit runs, long
+// fractions and long exponents from a short input, past the lengths where a C library's reader
+// gives up on an exponent. The text grows to at most kLongestText characters. When the input
+// holds 8 bytes or more, its first 8 bytes are also taken as the bits of a double (any double:
+// subnormal, infinite, NaN) for the canonical text.
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -25,6 +29,24 @@ namespace {
 
 using quorbel::fuzz::Fail;
 using quorbel::fuzz::Printable;
+
+constexpr char kRunMark = '\x01';
+constexpr std::size_t kLongestText = 300000;
+
+std::string TextOf(std::string_view input) {
+  std::string text;
+  for (std::size_t i = 0; i < input.size() && text.size() < kLongestText; ++i) {
+    if (input[i] != kRunMark || input.size() - i < 4) {
+      text += input[i];
+      continue;
+    }
+    const std::size_t count = static_cast<unsigned char>(input[i + 2]) * 256u +
+                              static_cast<unsigned char>(input[i + 3]) + 1;
+    text.append(std::min(count, kLongestText - text.size()), input[i + 1]);
+    i += 3;
+  }
+  return text;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -239,7 +261,7 @@ void CheckCanonicalText(double value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string text = TextOf(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckCanonicalText(CheckReader(text));
   if (size >= sizeof(double)) {
     double bits;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
       return 2;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const auto data = std::make_unique<std::uint8_t[]>(size);
     std::copy(bytes.begin(), bytes.end(), data.get());
     // Named before it runs: a failing input is the last one named.
-    std::fprintf(stderr, "%s\n", file.c_str());
+    std::fprintf(stderr, "%s\n", file.string().c_str());
     LLVMFuzzerTestOneInput(data.get(), size);
   }
   std::printf("replayed %zu inputs\n", files.size());

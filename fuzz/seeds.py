@@ -38,6 +38,23 @@ def leading_number():
         "typing-limit": "2047.4999",
     }
     seeds = {name: text.encode() for name, text in texts.items()}
+
+    # 0x01, C, H, L: the character C repeated H * 256 + L + 1 times.
+    def run(c, count):
+        return b"\x01" + c.encode() + bytes([(count - 1) >> 8, (count - 1) & 255])
+    seeds.update({
+        "run-long-fraction-zeros": b"5." + run("0", 20000) + b"1",
+        "run-long-fraction-ones": b"0.0" + run("1", 20309),
+        "run-long-fraction-nines": b"2047." + run("9", 30000),
+        "run-long-integer-back-down": b"1" + run("0", 30000) + b"e-30000",
+        "run-long-zeros-then-exponent": b"0." + run("0", 25000) + b"5e25001",
+        "run-long-integer": run("9", 30000),
+        "run-long-exponent": b"1e" + run("0", 30000) + b"5",
+        "run-long-negative-exponent": b"7e-" + run("0", 30000) + b"1",
+        "run-blanks-between": run(" ", 30000) + b"7" + run(" ", 30000) + b".5",
+        "run-tie-behind-long-zeros": b"9007199254740993." + run("0", 40000) + b"1",
+        "run-several": run("1", 20000) + b"." + run("2", 20000) + b"e-" + run("0", 20000) + b"19999",
+    })
     # 8-byte inputs are also read as the bits of a double.
     doubles = {
         "bits-largest": 1.7976931348623157e308, "bits-infinity": float("inf"),

@@ -14,6 +14,14 @@ namespace {
 bool IsSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Past this many significant digits only whether one of the rest is not a zero counts: the exact
+// halfway point between two doubles has at most 767 significant digits, so a longer number reads
+// as its first 800 digits followed by a 1 when anything but zeros was left out.
+constexpr std::size_t kSignificantDigits = 800;
+// Numbers whose first digit stands more than this many places from the point either way are
+// beyond the largest double or below half the smallest: they read as the largest double or 0
+// without a call to strtod, which is handed only exponents within this bound and the digits.
+constexpr long long kDecimalPlaces = 400;
 // Written exponents are held within this bound while reading, plus the text's length: far beyond
 // any double either way, even after the text's own digits have moved the point by a place each.
 constexpr long long kExponentSaturation = 100000;
@@ -46,26 +54,25 @@ double LeadingNumber(std::string_view text) {
     skipBlanks();
   }
 
-  // The number goes to strtod as its significant digits and a power of ten, digits x
-  // 10^exponent, without a decimal point: that form reads the same in every locale. Zeros ahead
-  // of the first significant digit are left out, and so are zeros after the last one (they are
-  // held back until a digit that is not a zero follows), so that the exponent strtod gets stays
-  // close to the number's own.
+  // The number is 0.digits x 10^place: its significant digits from the first that is not a zero
+  // (at most kSignificantDigits of them), and the place of the point in front of them.
   std::string digits;
-  std::size_t heldZeros = 0;
-  long long exponent = 0;
+  bool droppedNonZero = false;  // a digit that is not a zero was left out behind the kept ones
+  long long place = 0;
   auto takeDigits = [&](bool fraction) {
     while (IsDigit(next())) {
       const char digit = next();
       ++at;
       skipBlanks();
-      if (fraction) --exponent;
-      if (digit == '0') {
-        if (!digits.empty()) ++heldZeros;
-      } else {
-        digits.append(heldZeros, '0');
-        heldZeros = 0;
+      if (digits.empty() && digit == '0') {
+        if (fraction) --place;  // a zero between the point and the first significant digit
+        continue;
+      }
+      if (!fraction) ++place;
+      if (digits.size() < kSignificantDigits) {
         digits += digit;
+      } else if (digit != '0') {
+        droppedNonZero = true;
       }
     }
   };
@@ -77,7 +84,6 @@ double LeadingNumber(std::string_view text) {
   }
   // Only zeros, or no digit at all ("-", ".", "e5"): 0, never -0.
   if (digits.empty()) return 0.0;
-  exponent += static_cast<long long>(heldZeros);
 
   if (next() == 'E' || next() == 'e') {
     ++at;
@@ -96,13 +102,27 @@ double LeadingNumber(std::string_view text) {
       ++at;
       skipBlanks();
     }
-    exponent += exponentNegative ? -written : written;
+    place += exponentNegative ? -written : written;
   }
 
-  digits += 'e';
-  digits += std::to_string(exponent);
-  // Past the largest double strtod gives infinity, which saturates; far below the smallest, 0.
-  const double magnitude = std::min(std::strtod(digits.c_str(), nullptr), DBL_MAX);
+  double magnitude = 0.0;
+  if (place > kDecimalPlaces) {
+    magnitude = DBL_MAX;
+  } else if (place >= -kDecimalPlaces) {
+    // strtod gets the digits as an integer and a power of ten, without a decimal point (a form
+    // that reads the same in every locale), and never an exponent beyond the bounds above:
+    // mingw-w64's strtod holds exponents within about 20,000, whatever the digits before them.
+    if (droppedNonZero) {
+      digits += '1';
+    } else {
+      digits.erase(digits.find_last_not_of('0') + 1);
+    }
+    const long long exponent = place - static_cast<long long>(digits.size());
+    digits += 'e';
+    digits += std::to_string(exponent);
+    // Past the largest double strtod gives infinity, which saturates; far below the smallest, 0.
+    magnitude = std::min(std::strtod(digits.c_str(), nullptr), DBL_MAX);
+  }
   if (magnitude == 0.0) return 0.0;
   return negative ? -magnitude : magnitude;
 }

@@ -112,6 +112,17 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText) {
       {"0." + std::string(100000, '0') + "1e200000", kMax},
       {"1" + std::string(100000, '0') + "e-100003", 0.001},
       {"1" + std::string(100000, '0') + "e-200000", 0},
+      // texts longer than the exponents the C library's reader takes (mingw-w64's strtod holds
+      // them within about 20,000): what counts is the number at their start
+      {"5." + std::string(20000, '0') + "1", 5},
+      {"0.0" + std::string(20309, '1'), 1.0 / 90},
+      {"2047." + std::string(30000, '9'), 2048},
+      {"1" + std::string(30000, '0') + "e-30000", 1},
+      {"12" + std::string(30000, '3') + "e-30000", 37.0 / 3},
+      {"0." + std::string(25000, '0') + "5e25001", 5},
+      {"-0." + std::string(30000, '0') + "1", 0},
+      {std::string(30000, '9'), kMax},
+      {std::string(30000, ' ') + "7" + std::string(30000, ' ') + ".5", 7.5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LeadingNumber(c.text), c.number) << '"' << c.text << '"';
