@@ -1,0 +1,105 @@
+// The start guard's mutex calls on Win32 as the guard reads them: each way a start can find the
+// guard, with another start stood in for by another thread of this process (ownership of a mutex
+// is a thread's), under a name of this run's own.
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/win32/Win32StartGuardSystem.h"
+
+namespace quorbel {
+namespace {
+
+std::wstring GuardNameOfThisRun(const wchar_t* what) {
+  return L"Global\\QuorbelStartGuardTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + what;
+}
+
+// Runs a start's look at the guard on a thread of its own, as a second process would.
+template <typename Start>
+void OnAnotherThread(Start start) {
+  std::thread thread(start);
+  thread.join();
+}
+
+struct Handle {
+  HANDLE Value;
+  ~Handle() {
+    if (Value != nullptr) CloseHandle(Value);
+  }
+};
+
+TEST(Win32StartGuard, TheFirstStartCreatesAndOwnsTheGuard) {
+  const std::wstring name = GuardNameOfThisRun(L"first");
+  Win32StartGuardSystem system(name.c_str(), L"NoSuchWindowClass");
+  GuardHandle guard = nullptr;
+  ASSERT_EQ(system.OpenGuard(&guard), GuardOpening::Created);
+  ASSERT_NE(guard, nullptr);
+  OnAnotherThread([&] {
+    GuardHandle second = nullptr;
+    EXPECT_EQ(system.OpenGuard(&second), GuardOpening::Existing);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(system.TryOwnGuard(second)) << "owned by the first start";
+    system.CloseGuard(second);
+  });
+  system.CloseGuard(guard);
+  OnAnotherThread([&] {
+    GuardHandle again = nullptr;
+    EXPECT_EQ(system.OpenGuard(&again), GuardOpening::Created) << "gone with its last handle";
+    system.CloseGuard(again);
+  });
+}
+
+TEST(Win32StartGuard, AGuardItsPanelLeftWhileAnotherStartHadItOpenIsTakenOver) {
+  const std::wstring name = GuardNameOfThisRun(L"left");
+  Win32StartGuardSystem system(name.c_str(), L"NoSuchWindowClass");
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "closed by its panel" : "abandoned by its panel's thread");
+    GuardHandle first = nullptr;
+    GuardHandle second = nullptr;
+    OnAnotherThread([&] {
+      ASSERT_EQ(system.OpenGuard(&first), GuardOpening::Created);
+      ASSERT_EQ(system.OpenGuard(&second), GuardOpening::Existing);
+      if (released) system.CloseGuard(first);  // else its thread ends owning it
+    });
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(system.TryOwnGuard(second));
+    system.CloseGuard(second);
+    if (!released) CloseHandle(first);
+  }
+}
+
+TEST(Win32StartGuard, AGuardThisUserMayNotOpenIsAccessDenied) {
+  // Everyone may wait on it, no one may do more: as another user's guard looks to this one.
+  const std::wstring name = GuardNameOfThisRun(L"denied");
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;0x00100000;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const Handle other{CreateMutexW(&attributes, TRUE, name.c_str())};
+  LocalFree(descriptor);
+  ASSERT_NE(other.Value, nullptr);
+  OnAnotherThread([&] {
+    Win32StartGuardSystem system(name.c_str(), L"NoSuchWindowClass");
+    GuardHandle guard = nullptr;
+    EXPECT_EQ(system.OpenGuard(&guard), GuardOpening::AccessDenied);
+    EXPECT_EQ(guard, nullptr);
+  });
+}
+
+TEST(Win32StartGuard, AnotherKindOfObjectUnderTheGuardsNameIsAFailure) {
+  const std::wstring name = GuardNameOfThisRun(L"event");
+  const Handle event{CreateEventW(nullptr, TRUE, FALSE, name.c_str())};
+  ASSERT_NE(event.Value, nullptr);
+  Win32StartGuardSystem system(name.c_str(), L"NoSuchWindowClass");
+  GuardHandle guard = nullptr;
+  EXPECT_EQ(system.OpenGuard(&guard), GuardOpening::Failed);
+  EXPECT_EQ(guard, nullptr);
+}
+
+}  // namespace
+}  // namespace quorbel
