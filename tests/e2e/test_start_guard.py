@@ -1,15 +1,43 @@
 """A second start of the panel while one runs, in the same prefix against the same stand-in board:
 it hands over to the running panel (brought to the front, restored when minimised) and ends
-without a window of its own and without a word to the board."""
+without a window of its own and without a word to the board. And a start that finds the guard
+taken by another user's panel, or by an object of another kind, which ends the same way."""
 
+import os
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
-from rig import PANEL_EXE, VALUE_BOX, Rig, events, key_writes, wait_until
+from rig import BUILD_DIR, PANEL_EXE, VALUE_BOX, Rig, events, key_writes, wait_until
+
+HOLDGUARD_EXE = Path(os.environ.get("QUORBEL_HOLDGUARD_EXE",
+                                    BUILD_DIR / "tools" / "holdguard.exe"))
 
 # A second start ends within a few seconds: Wine's start of a process is most of it.
 SECOND_START_TIMEOUT = 10
+
+
+def panels(rig):
+    """Every window of the panel's class: [{'process': ..., 'visible': ..., ...}]."""
+    found = []
+    for line in rig.probe("panels").splitlines():
+        fields = dict(part.split("=", 1) for part in line.split()[1:])
+        found.append({key: int(value) for key, value in fields.items()})
+    return found
+
+
+def start_panel_to_its_end(test, rig):
+    """Starts a panel that is to end at once and waits for it: its exit code and its run time."""
+    started = time.monotonic()
+    with open(rig.workdir / "short-start.log", "w") as out:
+        try:
+            code = subprocess.run(["wine", str(PANEL_EXE)], env=rig.env(),
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                  timeout=SECOND_START_TIMEOUT).returncode
+        except subprocess.TimeoutExpired:
+            test.fail(f"the start still ran after {SECOND_START_TIMEOUT} s")
+    return code, time.monotonic() - started
 
 
 class SecondStart(unittest.TestCase):
@@ -23,28 +51,6 @@ class SecondStart(unittest.TestCase):
     def tearDownClass(cls):
         cls.rig.__exit__(None, None, None)
 
-    def panels(self):
-        """Every window of the panel's class: [{'process': ..., 'visible': ..., ...}]."""
-        found = []
-        for line in self.rig.probe("panels").splitlines():
-            fields = dict(part.split("=", 1) for part in line.split()[1:])
-            found.append({key: int(value) for key, value in fields.items()})
-        return found
-
-    def start_second(self):
-        """Starts the panel again and waits for it to end: its exit code and its run time."""
-        started = time.monotonic()
-        log = self.rig.workdir / "second-panel.log"
-        with open(log, "w") as out:
-            try:
-                code = subprocess.run(["wine", str(PANEL_EXE)], env=self.rig.env(),
-                                      stdin=subprocess.DEVNULL, stdout=out,
-                                      stderr=subprocess.STDOUT,
-                                      timeout=SECOND_START_TIMEOUT).returncode
-            except subprocess.TimeoutExpired:
-                self.fail(f"the second start still ran after {SECOND_START_TIMEOUT} s")
-        return code, time.monotonic() - started
-
     def enter(self, text):
         rig = self.rig
         rig.key("End", "shift+Home", "BackSpace")
@@ -56,17 +62,17 @@ class SecondStart(unittest.TestCase):
         rig = self.rig
         self.enter("100")
         rig.clear_log()
-        code, took = self.start_second()
+        code, took = start_panel_to_its_end(self, rig)
         self.assertEqual(code, 0)
         print(f"second start ended after {took:.2f} s")
         self.assertTrue(rig.panel_alive())
-        self.assertEqual(len(self.panels()), 1, "one panel window")
+        self.assertEqual(len(panels(rig)), 1, "one panel window")
         # Three seconds of polls after the second start: only the first panel's value, once a
         # second (two panels would write their own values, twice a second between them).
         time.sleep(3)
         found = events(rig.packets())
         self.assertEqual([e for e in found if e[0] == "write" and e[1] != 100], [], found)
-        self.assertIn(sum(1 for e in found if e[0] == "poll"), range(2, 6), found)
+        self.assertIn(sum(1 for e in found if e[0] == "poll"), range(2, 5), found)
         self.assertEqual(rig.text(VALUE_BOX), "100")
         # The first panel still writes its keys.
         rig.clear_log()
@@ -82,14 +88,58 @@ class SecondStart(unittest.TestCase):
     def test_a_second_start_restores_the_minimised_panel(self):
         rig = self.rig
         rig.probe("minimize")
-        self.assertEqual([p["minimized"] for p in self.panels()], [1])
-        code, _ = self.start_second()
+        self.assertEqual([p["minimized"] for p in panels(rig)], [1])
+        code, _ = start_panel_to_its_end(self, rig)
         self.assertEqual(code, 0)
-        wait_until(lambda: [p["minimized"] for p in self.panels()] == [0], 5,
+        wait_until(lambda: [p["minimized"] for p in panels(rig)] == [0], 5,
                    what="the first panel restored")
-        panel, = self.panels()
+        panel, = panels(rig)
         self.assertEqual(panel["visible"], 1)
         self.assertTrue(rig.panel_alive())
+
+
+class GuardTakenElsewhere(unittest.TestCase):
+    """No panel runs in this prefix; the guard's name is held as another user's panel or another
+    program would hold it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig("guard-taken").__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.__exit__(None, None, None)
+
+    def hold_guard(self, how):
+        rig = self.rig
+        out_path = rig.workdir / f"holdguard-{how}.log"
+        with open(out_path, "w") as out:
+            holder = subprocess.Popen(["wine", str(HOLDGUARD_EXE), how], env=rig.env(),
+                                      stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: (holder.kill(), holder.wait(10)))
+        wait_until(lambda: "held" in out_path.read_text() or holder.poll() is not None, 20,
+                   what="the guard's name held")
+        self.assertIsNone(holder.poll(), out_path.read_text())
+        return holder
+
+    def test_a_start_that_finds_the_guard_taken_shows_nothing_and_leaves_the_board_alone(self):
+        rig = self.rig
+        for how, exit_code in [("other-user", 0), ("other-kind", 1)]:
+            with self.subTest(how):
+                holder = self.hold_guard(how)
+                rig.clear_log()
+                code, _ = start_panel_to_its_end(self, rig)
+                self.assertEqual(code, exit_code)
+                self.assertEqual(panels(rig), [])
+                time.sleep(1.5)  # past the first poll a panel would make
+                self.assertEqual(rig.packets(), [])
+                holder.kill()
+                holder.wait(10)
+        # With the name free again, a start runs the panel.
+        rig.start_panel()
+        rig.wait_packets(3)
+        self.assertEqual(len(panels(rig)), 1)
 
 
 if __name__ == "__main__":
