@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build make g++ git
   # Windows cross toolchain (posix threads), resource compiler, DDK headers
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  # the second Windows toolchain: clang (below) with lld and LLVM's archiver
+  lld llvm
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 clang clang-format
   # sanitizer runtimes for the sanitize tree; libFuzzer and clang's runtimes for fuzz/run.sh
