@@ -10,6 +10,8 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   # the second Windows toolchain: clang (below) with lld and LLVM's archiver
   lld llvm
+  # the icon: each size drawn from app/quorbel.svg, packed into the .ico
+  librsvg2-bin icoutils
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 clang clang-format
   # sanitizer runtimes for the sanitize tree; libFuzzer and clang's runtimes for fuzz/run.sh
