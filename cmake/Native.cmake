@@ -3,6 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 add_subdirectory(tests/native)
 add_subdirectory(tests/layering)
+add_subdirectory(tests/commands)
 
 # The portable libraries also compile with clang++, warnings as errors and no extension allowed,
 # when this tree is built with another compiler.

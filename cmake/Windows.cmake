@@ -27,6 +27,7 @@ add_subdirectory(tests/wine)
 add_subdirectory(fuzz)
 add_subdirectory(tests/standin)
 add_subdirectory(tests/e2e)
+add_subdirectory(tests/commands)
 
 # Benchmark programs, run by bench/run.sh (only a smoke run under ctest).
 add_subdirectory(bench)

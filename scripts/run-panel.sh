@@ -11,6 +11,8 @@ scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$(nproc)" --target quorbel quorbel_standin boardctl probe
 source scripts/prefix.sh
+# The panel's log and screenshot go here, wherever QUORBEL_PREFIX puts the prefix.
+mkdir -p "$QUORBEL_ROOT/build/run"
 
 tests/wine/make-prefix.sh "$WINEPREFIX"
 

@@ -2,8 +2,8 @@
 # Sets up this machine, builds everything and runs every test: the Windows tree built by clang
 # and lld with its Wine tests, the native tests of the portable core, then the Windows tests and
 # the end-to-end tests under Wine on the GCC-built programs, then the native tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Each step is a workflow preset of
-# CMakePresets.json.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then short libFuzzer runs of the fuzz targets.
+# Each step is a workflow preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,4 @@ cmake --workflow --preset windows
 cmake --workflow --preset windows-clang
 cmake --workflow --preset all
 cmake --workflow --preset native-sanitize
+cmake --workflow --preset fuzz

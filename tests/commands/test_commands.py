@@ -1,0 +1,273 @@
+"""The commands the README shows, run here as a user runs them from the source folder, so that a
+broken command fails a test instead of a user: the panel with and without a display, boardctl
+against the running panel, the soak for a few seconds, the fault matrix replayed from a seed, the
+release zip, the native tests and the benchmarks' smoke run. Where the README's command runs long,
+the test runs it in a short form (fewer seconds, steps or counts); every other word is the
+README's own.
+
+    python3 -m unittest test_commands.Documented      every README command has a runner here
+    python3 -m unittest test_commands.Soak            one runner (see the classes below)
+
+The runners build what the commands build (the scripts configure and build build/windows
+themselves) and need a Windows tree at build/windows with its end-to-end template prefix."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+BUILD_DIR = SOURCE_DIR / "build" / "windows"
+README = SOURCE_DIR / "README.md"
+TEMPLATE_PREFIX = BUILD_DIR / "e2e" / "template"
+PROBE_EXE = BUILD_DIR / "tools" / "probe.exe"
+SERIAL_LABEL = "100"
+NO_CONTROLLER = "No controller, check USB connection."
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def documented_commands(readme=README):
+    """Each command line of the README's sh blocks, without its comment."""
+    commands, in_block = [], False
+    for line in readme.read_text().splitlines():
+        if line.startswith("```"):
+            in_block = line.strip() == "```sh" and not in_block
+            continue
+        if in_block:
+            command = re.sub(r"\s+#.*$", "", line).strip()
+            if command and not command.startswith("#"):
+                commands.append(command)
+    return commands
+
+
+# Every command the README shows, and the runner here that runs it (None: the command is the
+# test run itself, or one of its steps).
+RUNNERS = [
+    (r"scripts/run-panel\.sh", "RunPanel, BoardControl"),
+    (r"scripts/test\.sh", None),
+    (r"scripts/boardctl\.sh \S.*", "BoardControl"),
+    (r"cmake --workflow --preset (windows|windows-clang|all|native-sanitize|fuzz)", None),
+    (r"cmake --build --preset windows --target package", "Package"),
+    (r"ctest --preset native", "NativeTests"),
+    (r"scripts/soak\.sh .*", "Soak"),
+    (r"QUORBEL_FAULT_SEED=\d+ QUORBEL_FAULT_STEPS=\d+ ctest --test-dir build/windows -R fault_matrix",
+     "FaultMatrix"),
+]
+# Commands the README names in its text rather than in an sh block.
+NAMED_IN_TEXT = ["bench/run.sh --smoke", "bench/run.sh --help"]
+
+
+def documented(pattern):
+    """The README's commands that match the pattern."""
+    found = [command for command in documented_commands() if re.fullmatch(pattern, command)]
+    if not found:
+        raise AssertionError(f"the README shows no command like {pattern!r}")
+    return found
+
+
+def run(command, env=None, timeout=600, check=True):
+    """A command line as a user types it, in the source folder; its output is returned."""
+    result = subprocess.run(["bash", "-c", command], cwd=SOURCE_DIR, capture_output=True, text=True,
+                            env={**os.environ, **(env or {})}, timeout=timeout)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{command!r} ended with {result.returncode}:\n"
+                             f"{result.stdout[-4000:]}\n{result.stderr[-4000:]}")
+    return result
+
+
+class Documented(unittest.TestCase):
+    def test_every_command_of_the_readme_has_a_runner(self):
+        for command in documented_commands():
+            with self.subTest(command):
+                matches = [pattern for pattern, _ in RUNNERS if re.fullmatch(pattern, command)]
+                self.assertEqual(len(matches), 1, "add the command to RUNNERS and run it here")
+
+    def test_commands_named_in_the_text_are_still_named(self):
+        text = README.read_text()
+        for command in NAMED_IN_TEXT:
+            script, option = command.split()
+            with self.subTest(command):
+                self.assertIn(f"`{script}`", text)
+                self.assertIn(f"`{option}`", text)
+
+
+class PrivatePrefix:
+    """A copy of the end-to-end template prefix (the stand-in board installed) in a folder of its
+    own, for the scripts that take QUORBEL_PREFIX; its wine server is ended at the end."""
+
+    def __enter__(self):
+        root = BUILD_DIR / "commands"
+        root.mkdir(parents=True, exist_ok=True)
+        self.workdir = Path(tempfile.mkdtemp(prefix="prefix-", dir=root))
+        self.path = self.workdir / "prefix"
+        if not (TEMPLATE_PREFIX / "system.reg").exists():
+            raise AssertionError(f"no template prefix at {TEMPLATE_PREFIX}")
+        subprocess.run(["cp", "-a", str(TEMPLATE_PREFIX), str(self.path)], check=True)
+        return self
+
+    def env(self, **more):
+        return {**WINE_ENV, "WINEPREFIX": str(self.path), "QUORBEL_PREFIX": str(self.path), **more}
+
+    def __exit__(self, *exc):
+        subprocess.run(["wineserver", "-k"], env={**os.environ, **self.env()},
+                       stderr=subprocess.DEVNULL, check=False)
+        subprocess.run(["wineserver", "-w"], env={**os.environ, **self.env()}, check=False,
+                       timeout=60)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+class VirtualDisplay:
+    def __enter__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.name = ":" + numbers.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+
+
+class RunPanel(unittest.TestCase):
+    def test_without_a_display_a_screenshot_and_the_board_log(self):
+        (command,) = documented(r"scripts/run-panel\.sh")
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        with PrivatePrefix() as prefix:
+            result = subprocess.run(["bash", "-c", command], cwd=SOURCE_DIR, capture_output=True,
+                                    text=True, env={**env, **prefix.env()}, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        self.assertNotIn("did not show", result.stderr)
+        shot = re.search(r"^Screenshot of the panel: (\S+)$", result.stdout, re.M)
+        self.assertIsNotNone(shot, result.stdout)
+        self.assertTrue(Path(shot.group(1)).stat().st_size > 0)
+        log = result.stdout.split("The board's packet log:", 1)[1]
+        self.assertRegex(log, r"[0-9A-F]{2}( [0-9A-F]{2}){7}", "no packets in the board's log")
+
+
+class BoardControl(unittest.TestCase):
+    """scripts/run-panel.sh with a display leaves the panel running; each boardctl.sh command of
+    the README is run against it in the README's order, and what it should do to the board is
+    read back from the panel's window."""
+
+    def expect(self, args, result, label_reads):
+        word = args[0]
+        if word == "log":
+            self.assertRegex(result.stdout, r"[0-9A-F]{2}( [0-9A-F]{2}){7}")
+        elif word == "handles":
+            self.assertRegex(result.stdout, r"open \d+ opens \d+")
+        elif word == "unplug":
+            label_reads(NO_CONTROLLER)
+        elif word == "plug":
+            status = run("scripts/boardctl.sh status", env=self.env).stdout
+            label_reads("Serial Number: " + re.search(r"serial=(\d+)", status).group(1))
+        elif word == "serial":
+            label_reads(f"Serial Number: {args[1]}")
+        elif args == ["fail", "on"]:
+            label_reads("Serial Number: 0")
+        elif word not in ("clear", "short", "fail"):
+            self.fail(f"no check for the documented command boardctl.sh {' '.join(args)}")
+
+    def test_each_documented_command_against_the_running_panel(self):
+        (panel_command,) = documented(r"scripts/run-panel\.sh")
+        commands = documented(r"scripts/boardctl\.sh \S.*")
+        with PrivatePrefix() as prefix, VirtualDisplay() as display:
+            self.env = prefix.env(DISPLAY=display.name)
+            env = {**os.environ, **self.env}
+            panel = subprocess.Popen(["bash", "-c", panel_command], cwd=SOURCE_DIR, env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            try:
+                # The script builds and installs the board first (restarting the prefix's wine
+                # server); the panel starts once it says where the board runs.
+                said = []
+                for line in panel.stdout:
+                    said.append(line)
+                    if line.startswith("The stand-in board runs in"):
+                        break
+                else:
+                    self.fail("run-panel.sh ended before starting the panel:\n" + "".join(said))
+
+                def label_reads(text):
+                    result = subprocess.run(["wine", str(PROBE_EXE), "wait-text", SERIAL_LABEL,
+                                             text, "5000"], env=env, capture_output=True,
+                                            text=True, timeout=60)
+                    self.assertEqual(result.returncode, 0, f"the label never read {text!r}")
+
+                waited = subprocess.run(["wine", str(PROBE_EXE), "wait", "30000"], env=env,
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(waited.returncode, 0, "the panel's window did not appear")
+                for command in commands:
+                    with self.subTest(command):
+                        result = run(command, env=self.env, timeout=60)
+                        self.expect(command.split()[1:], result, label_reads)
+            finally:
+                panel.kill()
+                panel.wait(10)
+
+
+class Soak(unittest.TestCase):
+    def test_a_few_seconds(self):
+        (usage,) = documented(r"scripts/soak\.sh .*")
+        command = usage.split()[0] + " 5 7"  # SECONDS SEED, as the usage names them
+        self.assertIn("[SECONDS=", usage)
+        result = run(command)
+        self.assertRegex(result.stdout, r"soak: 5 s, seed 7, .* panel alive")
+
+
+class FaultMatrix(unittest.TestCase):
+    def test_replay_from_a_seed(self):
+        (command,) = documented(r"QUORBEL_FAULT_SEED=.*fault_matrix")
+        short = re.sub(r"QUORBEL_FAULT_STEPS=\d+", "QUORBEL_FAULT_STEPS=12", command)
+        result = run(short)
+        self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [1-9]")
+        self.assertIn("e2e_fault_matrix", result.stdout)
+
+
+class Package(unittest.TestCase):
+    def test_release_zip(self):
+        (command,) = documented(r"cmake --build --preset windows --target package")
+        started = time.time()
+        run(command)
+        archives = list((BUILD_DIR / "package").glob("quorbel-panel-*-win64.zip"))
+        self.assertEqual(len(archives), 1, archives)
+        self.assertGreaterEqual(archives[0].stat().st_mtime, started - 1)
+
+
+class NativeTests(unittest.TestCase):
+    def test_native_preset(self):
+        (command,) = documented(r"ctest --preset native")
+        if not (SOURCE_DIR / "build" / "native" / "CTestTestfile.cmake").exists():
+            self.skipTest("no native tree (cmake --workflow --preset all makes it)")
+        result = run(command + " -R corpus")  # the corpus replays alone: a short form
+        self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [1-9]")
+
+
+class Bench(unittest.TestCase):
+    def test_help(self):
+        result = run("bench/run.sh --help")
+        self.assertIn("--smoke", result.stdout)
+
+    def test_smoke_run_measures_everything(self):
+        # The smoke run's counts, shorter still; whether a figure meets its target with these
+        # counts on a busy machine is no concern here: every benchmark must give its figure.
+        with tempfile.TemporaryDirectory() as workdir:
+            figures = Path(workdir) / "figures.json"
+            result = run(f"bench/run.sh --smoke --runs 1 --keys 10 --ticks 5 --idle-seconds 1 "
+                         f"--memory-ticks 20 "
+                         f"--json {figures}", check=False, timeout=900)
+            self.assertTrue(figures.exists(), result.stderr[-4000:])
+            rows = json.loads(figures.read_text())["rows"]
+        names = " | ".join(row["name"] for row in rows)
+        for benchmark in ("Startup", "Key to third packet", "Poll tick", "Idle CPU", "ticks vs after the first",
+                          "Stripped exe size", "LeadingNumber"):
+            with self.subTest(benchmark):
+                self.assertIn(benchmark, names)
+        self.assertIn(result.returncode, (0, 1), result.stderr[-4000:])
