@@ -2,6 +2,9 @@
 //
 // Talks to the driver's control device only, so it keeps working while the board is unplugged.
 // Exit codes: 0 done, 1 a wait timed out, 2 bad arguments, 3 the driver could not be reached.
+// `boardctl serve` stays running and takes one command a line on stdin: a test rig then starts
+// one process for its whole run instead of one per command, and each command costs a call to
+// the driver rather than a program start.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -48,6 +51,9 @@ const char kUsage[] =
     "  wait packets N [MS]       wait until at least N packets are recorded\n"
     "  wait handles N [MS]       wait until exactly N board handles are open\n"
     "                            (MS defaults to 5000; exit 1 on timeout)\n"
+    "  serve                     one command a line on stdin, as above; after each, its\n"
+    "                            output, its messages, then the line 'end N' with its exit\n"
+    "                            code; ends at the end of stdin\n"
     "\n"
     "exit: 0 done, 1 wait timed out, 2 bad arguments, 3 driver not reachable\n";
 
@@ -179,14 +185,13 @@ std::string FormatEntry(const qsb_log_entry& e, bool with_time) {
 }
 
 template <typename Done>
-int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what) {
+int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what, std::FILE* err) {
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     qsb_status s = control.Status();
     if (done(s)) return kExitOk;
     if (GetTickCount64() - start >= timeout_ms) {
-      std::fprintf(stderr,
-                   "boardctl: timed out after %u ms waiting for %s (packets=%llu open=%ld)\n",
+      std::fprintf(err, "boardctl: timed out after %u ms waiting for %s (packets=%llu open=%ld)\n",
                    timeout_ms, what, static_cast<unsigned long long>(s.packets),
                    static_cast<long>(s.open_handles));
       return kExitTimeout;
@@ -195,19 +200,22 @@ int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what) 
   }
 }
 
-int Run(int argc, char** argv) {
+// One command: argv[0] is the program, argv[1] the command. Output goes to `out`, a timed-out
+// wait's message to `err`.
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   const std::string_view command = argv[1];
 
   if (command == "status") {
     ExpectArgs(argc, 0, 0, argv[1]);
     Control control;
     qsb_status s = control.Status();
-    std::printf(
-        "plugged=%u\nfail=%u\nshort=%u\nserial=%lu\nopen=%ld\nopens=%llu\npackets=%llu\n"
-        "refused=%llu\n",
-        s.plugged, s.fail, s.short_len, static_cast<unsigned long>(s.serial),
-        static_cast<long>(s.open_handles), static_cast<unsigned long long>(s.opens),
-        static_cast<unsigned long long>(s.packets), static_cast<unsigned long long>(s.refused));
+    std::fprintf(out,
+                 "plugged=%u\nfail=%u\nshort=%u\nserial=%lu\nopen=%ld\nopens=%llu\npackets=%llu\n"
+                 "refused=%llu\n",
+                 s.plugged, s.fail, s.short_len, static_cast<unsigned long>(s.serial),
+                 static_cast<long>(s.open_handles), static_cast<unsigned long long>(s.opens),
+                 static_cast<unsigned long long>(s.packets),
+                 static_cast<unsigned long long>(s.refused));
     return kExitOk;
   }
   if (command == "log") {
@@ -219,12 +227,12 @@ int Run(int argc, char** argv) {
       with_time = true;
     }
     Control control;
-    std::string out;
+    std::string text;
     for (const qsb_log_entry& e : control.Log()) {
-      out += FormatEntry(e, with_time);
-      out += '\n';
+      text += FormatEntry(e, with_time);
+      text += '\n';
     }
-    std::fputs(out.c_str(), stdout);
+    std::fputs(text.c_str(), out);
     return kExitOk;
   }
   if (command == "clear") {
@@ -267,8 +275,8 @@ int Run(int argc, char** argv) {
     ExpectArgs(argc, 0, 0, argv[1]);
     Control control;
     qsb_status s = control.Status();
-    std::printf("open %ld opens %llu\n", static_cast<long>(s.open_handles),
-                static_cast<unsigned long long>(s.opens));
+    std::fprintf(out, "open %ld opens %llu\n", static_cast<long>(s.open_handles),
+                 static_cast<unsigned long long>(s.opens));
     return kExitOk;
   }
   if (command == "wait") {
@@ -284,14 +292,65 @@ int Run(int argc, char** argv) {
     if (what == "packets") {
       return WaitFor(
           control, timeout, [&](const qsb_status& s) { return s.packets >= target; },
-          "the packet count");
+          "the packet count", err);
     }
     return WaitFor(
         control, timeout,
         [&](const qsb_status& s) { return static_cast<std::uint64_t>(s.open_handles) == target; },
-        "the open handle count");
+        "the open handle count", err);
   }
   throw UsageError{std::string("unknown command '") + argv[1] + "'"};
+}
+
+// Runs one command and turns its failures into their exit codes and messages on `err`.
+int RunReporting(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const UsageError& e) {
+    std::fprintf(err, "boardctl: %s\n(run 'boardctl' with no arguments for usage)\n",
+                 e.message.c_str());
+    return kExitUsage;
+  } catch (const DriverError& e) {
+    std::fprintf(err, "boardctl: %s\n", e.message.c_str());
+    return kExitUnreachable;
+  }
+}
+
+// One command a line until the end of stdin. Each reply is the command's output and messages on
+// stdout, then "end N": a reader needs one stream and knows where a reply ends. The control
+// device is opened for each command, as a separate boardctl would, so a driver stopped and
+// started again between two commands is found again.
+int Serve() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  std::string line;
+  for (int c; (c = std::fgetc(stdin)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words;
+    for (std::size_t at = line.find_first_not_of(" \t"); at != std::string::npos;
+         at = line.find_first_not_of(" \t", at)) {
+      std::size_t end = line.find_first_of(" \t", at);
+      words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+      at = end;
+    }
+    line.clear();
+    int code = kExitUsage;
+    if (words.empty()) {
+      std::fputs("boardctl: an empty command line\n", stdout);
+    } else if (words[0] == "serve") {
+      std::fputs("boardctl: 'serve' is already running\n", stdout);
+    } else {
+      std::vector<const char*> args{"boardctl"};
+      for (const std::string& word : words) args.push_back(word.c_str());
+      code = RunReporting(static_cast<int>(args.size()), args.data(), stdout, stdout);
+    }
+    std::fprintf(stdout, "end %d\n", code);
+    std::fflush(stdout);
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -309,14 +368,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  try {
-    return Run(argc, argv);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "boardctl: %s\n(run 'boardctl' with no arguments for usage)\n",
-                 e.message.c_str());
-    return kExitUsage;
-  } catch (const DriverError& e) {
-    std::fprintf(stderr, "boardctl: %s\n", e.message.c_str());
-    return kExitUnreachable;
+  if (std::string_view(argv[1]) == "serve") {
+    if (argc != 2) {
+      std::fputs("boardctl: 'serve' takes no arguments\n", stderr);
+      return kExitUsage;
+    }
+    return Serve();
   }
+  return RunReporting(argc, argv, stdout, stderr);
 }

@@ -8,6 +8,7 @@ QUORBEL_KEEP_RIG=1, for a look after a failure).
 
 import os
 import re
+import selectors
 import shutil
 import signal
 import subprocess
@@ -35,7 +36,23 @@ BOARD_KEY = r"HKLM\System\CurrentControlSet\Services\Quorbel\UsbIo\Parameters"
 
 
 class RigError(AssertionError):
-    pass
+    """What the panel or the board did wrong as the rig saw it: a check that failed."""
+
+
+class ToolError(Exception):
+    """The rig's own tools failed, not the panel: a program did not start, the board's control
+    device could not be reached, the stand-in board or the display would not start. `what`
+    names the part that failed; the message carries the evidence."""
+
+    def __init__(self, what, evidence):
+        super().__init__(f"rig tool failure, {what}: {evidence}")
+        self.what = what
+        self.evidence = evidence
+
+
+def _output_evidence(stdout, stderr):
+    text = (stdout + stderr).strip()
+    return f"printed {text!r}" if text else "printed nothing"
 
 
 def wait_until(condition, timeout, interval=0.05, what="condition"):
@@ -64,6 +81,7 @@ class Rig:
         self.panel = None
         self.window = None
         self.server_started = False
+        self.control = None
 
     # --- life cycle -----------------------------------------------------------------------
 
@@ -85,12 +103,24 @@ class Rig:
         self.workdir = Path(tempfile.mkdtemp(prefix=f"{self.name}-", dir=root))
         self.prefix = self.workdir / "prefix"
         if not (TEMPLATE_PREFIX / "system.reg").exists():
-            raise RigError(f"no template prefix at {TEMPLATE_PREFIX}")
+            raise ToolError("the prefix", f"no template prefix at {TEMPLATE_PREFIX}")
         subprocess.run(["cp", "-a", str(TEMPLATE_PREFIX), str(self.prefix)], check=True)
         self._start_display()
-        # A persistent server keeps the stand-in loaded between the wine programs of the test.
-        subprocess.run(["wineserver", "-p"], env=self.env(), check=False)
+        # A persistent server keeps the stand-in loaded between the wine programs of the test,
+        # and no program of the rig ever meets a server that is on its way out.
+        # (Its output through a file: the server it leaves running would hold a pipe open.)
+        with tempfile.TemporaryFile("w+") as out:
+            started = subprocess.run(["wineserver", "-p"], env=self.env(), check=False,
+                                     stdin=subprocess.DEVNULL, stdout=out,
+                                     stderr=subprocess.STDOUT)
+            out.seek(0)
+            said = out.read()
         self.server_started = True
+        if started.returncode != 0:
+            raise ToolError("the wine server", f"wineserver -p for the new prefix ended with "
+                            f"status {started.returncode} (2: one already runs for it) and "
+                            f"{_output_evidence(said, '')}; {self.server_state()}")
+        self.control = BoardControl(self)
         if self.dpi:
             self.wine_cmd(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                            "/t", "REG_DWORD", "/d", str(self.dpi), "/f"])
@@ -107,6 +137,9 @@ class Rig:
             self.delete_device_name()
 
     def stop(self):
+        if self.control is not None:
+            self.control.close()
+            self.control = None
         if self.panel is not None and self.panel.poll() is None:
             self.panel.kill()
             try:
@@ -147,7 +180,8 @@ class Rig:
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
         if not number:
-            raise RigError("Xvfb did not start")
+            raise ToolError("the display", f"Xvfb wrote no display number (status "
+                            f"{self.xvfb.poll()})")
         self.display = f":{number}"
 
     def env(self):
@@ -160,21 +194,64 @@ class Rig:
 
     # --- running things in the prefix -----------------------------------------------------
 
-    def wine_cmd(self, args, check=True, timeout=60):
+    def wine_cmd(self, args, check=True, timeout=60, tool=True):
+        """Runs a Windows program in the prefix. Every program the rig runs prints why when it
+        fails, so a failure with no output at all, or with Wine's own message, is its start that
+        failed: a ToolError with the evidence. Other failures (with check) are ToolErrors too,
+        or RigErrors for a program that reads the panel (tool=False)."""
+        name = Path(str(args[0])).name
+        started = time.monotonic()
         # Output goes through files, not pipes: processes a wine command starts for the prefix
         # (services, the board's host) would hold a pipe open long after the command ended.
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            completed = subprocess.run(["wine"] + [str(a) for a in args], env=self.env(),
-                                       timeout=timeout, stdin=subprocess.DEVNULL, stdout=out,
-                                       stderr=err)
+            try:
+                completed = subprocess.run(["wine"] + [str(a) for a in args], env=self.env(),
+                                           timeout=timeout, stdin=subprocess.DEVNULL,
+                                           stdout=out, stderr=err)
+            except subprocess.TimeoutExpired:
+                raise ToolError(f"{name}", f"wine {' '.join(map(str, args))} did not end "
+                                f"within {timeout} s; {self.server_state()}") from None
             out.seek(0)
             err.seek(0)
             result = subprocess.CompletedProcess(completed.args, completed.returncode, out.read(),
                                                  err.read())
-        if check and result.returncode != 0:
-            raise RigError(f"wine {' '.join(map(str, args))} failed ({result.returncode}): "
-                           f"{result.stdout}{result.stderr}")
+        if result.returncode == 0:
+            return result
+        took = time.monotonic() - started
+        wine_said = re.search(r"^(wine|wine client error|wineserver)\b.*", result.stderr, re.M)
+        if not (result.stdout + result.stderr).strip() or wine_said:
+            raise ToolError(f"the start of {name}",
+                            f"wine {' '.join(map(str, args))} ended with status "
+                            f"{result.returncode} after {took:.2f} s and "
+                            f"{_output_evidence(result.stdout, result.stderr)}; "
+                            f"{self.server_state()}")
+        if check:
+            message = (f"wine {' '.join(map(str, args))} failed ({result.returncode}): "
+                       f"{result.stdout}{result.stderr}")
+            if tool:
+                raise ToolError(name, message)
+            raise RigError(message)
         return result
+
+    def server_state(self):
+        """Evidence for a failure: the prefix's wine server, as /proc shows it."""
+        try:
+            tag = (self.prefix / "wineserver").read_text().strip()
+            info = os.stat(self.prefix)
+        except OSError:
+            return "no wine server was ever started for the prefix"
+        server_dir = f"/{tag}/server-{info.st_dev:x}-{info.st_ino:x}"
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                if (entry / "comm").read_text().strip() not in ("wineserver", "wineserver64"):
+                    continue
+                if os.readlink(entry / "cwd").endswith(server_dir):
+                    return f"the prefix's wine server runs (pid {entry.name})"
+            except OSError:
+                continue
+        return "no wine server runs for the prefix"
 
     def standin(self, command):
         with tempfile.TemporaryFile("w+") as out:
@@ -184,15 +261,21 @@ class Rig:
             out.seek(0)
             result.stdout, result.stderr = out.read(), ""
         if result.returncode != 0:
-            raise RigError(f"standin.sh {command} failed: {result.stdout}{result.stderr}")
+            raise ToolError("the board", f"standin.sh {command} failed "
+                            f"({result.returncode}): {result.stdout.strip()}; "
+                            f"{self.server_state()}")
         return result.stdout
 
     def boardctl(self, *args, check=True):
-        result = self.wine_cmd([BOARDCTL_EXE] + list(args), check=check)
-        return result.stdout.replace("\r\n", "\n")
+        """A boardctl command through the rig's one boardctl: its output. Its failures are the
+        rig's (the control device unreachable, a command the rig got wrong)."""
+        code, text = self.control.call(args)
+        if check and code != 0:
+            self.control.raise_for(args, code, text)
+        return text
 
     def probe(self, *args, check=True, timeout=60):
-        result = self.wine_cmd([PROBE_EXE] + list(args), check=check, timeout=timeout)
+        result = self.wine_cmd([PROBE_EXE] + list(args), check=check, timeout=timeout, tool=False)
         return result.stdout.replace("\r\n", "\n")
 
     # --- the board's registry value -------------------------------------------------------
@@ -221,10 +304,12 @@ class Rig:
         self.boardctl("clear")
 
     def wait_packets(self, count, timeout=10):
-        result = self.wine_cmd([BOARDCTL_EXE, "wait", "packets", str(count),
-                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
-        if result.returncode != 0:
+        args = ("wait", "packets", str(count), str(int(timeout * 1000)))
+        code, text = self.control.call(args, timeout=timeout + 30)
+        if code == BoardControl.TIMED_OUT:
             raise RigError(f"board log did not reach {count} packets: {self.packets()}")
+        if code != 0:
+            self.control.raise_for(args, code, text)
         return self.packets()
 
     def status(self):
@@ -234,11 +319,13 @@ class Rig:
         return self.status()["serial"]
 
     def wait_handles(self, count, timeout=5):
-        result = self.wine_cmd([BOARDCTL_EXE, "wait", "handles", str(count),
-                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
-        if result.returncode != 0:
+        args = ("wait", "handles", str(count), str(int(timeout * 1000)))
+        code, text = self.control.call(args, timeout=timeout + 30)
+        if code == BoardControl.TIMED_OUT:
             raise RigError(f"open handles at the board did not reach {count}: "
                            f"{self.boardctl('handles')}")
+        if code != 0:
+            self.control.raise_for(args, code, text)
 
     def handles(self):
         match = re.search(r"open (\d+) opens (\d+)", self.boardctl("handles"))
@@ -248,7 +335,8 @@ class Rig:
 
     def start_panel(self, wait=True):
         log = open(self.workdir / "panel.log", "w")
-        self.panel = subprocess.Popen(["wine", str(PANEL_EXE)], env=self.env(), stdout=log,
+        self.panel = subprocess.Popen(["wine", str(PANEL_EXE)], env=self.env(),
+                                      stdin=subprocess.DEVNULL, stdout=log,
                                       stderr=subprocess.STDOUT)
         log.close()
         if wait:
@@ -276,7 +364,8 @@ class Rig:
 
     def wait_text(self, control, text, timeout=10):
         result = self.wine_cmd([PROBE_EXE, "wait-text", str(control), text,
-                                str(int(timeout * 1000))], check=False, timeout=timeout + 30)
+                                str(int(timeout * 1000))], check=False, timeout=timeout + 30,
+                               tool=False)
         if result.returncode != 0:
             raise RigError(result.stderr.strip())
 
@@ -367,6 +456,99 @@ class Rig:
         if not ink:
             raise RigError("no text in the image")
         return "black" if min(ink) < 80 else "grey"
+
+
+class BoardControl:
+    """The rig's one boardctl, started once in serve mode: each command is a line to it and a
+    call to the board's driver, not a Wine program start of its own. Started at the first
+    command, ended with the rig."""
+
+    TIMED_OUT = 1  # boardctl's exit codes
+    BAD_ARGUMENTS = 2
+    UNREACHABLE = 3
+
+    def __init__(self, rig):
+        self.rig = rig
+        self.process = None
+        self.errors = None
+        self.pending = b""
+        self.commands = 0
+
+    def _start(self):
+        self.errors = open(self.rig.workdir / "boardctl-serve.err", "w+")
+        self.process = subprocess.Popen(["wine", str(BOARDCTL_EXE), "serve"], env=self.rig.env(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self.errors)
+        self.started = time.monotonic()
+
+    def _ended(self, args, why):
+        """The ToolError for a boardctl that is gone or does not answer."""
+        status = self.process.poll()
+        self.errors.seek(0)
+        stderr = self.errors.read()
+        what = ("the start of boardctl serve" if self.commands == 0
+                else "boardctl serve (the rig's control of the board)")
+        state = (f"it ended with status {status} after {time.monotonic() - self.started:.2f} s"
+                 if status is not None else "it still runs")
+        return ToolError(what, f"{why} to 'boardctl {' '.join(map(str, args))}' "
+                         f"(command {self.commands + 1} of its run); {state} and printed "
+                         f"{stderr.strip()!r} on stderr; {self.rig.server_state()}")
+
+    def call(self, args, timeout=60):
+        """Sends one command; returns its exit code and its output (with any message)."""
+        if self.process is None:
+            self._start()
+        if self.process.poll() is not None:
+            raise self._ended(args, "no answer")
+        try:
+            self.process.stdin.write((" ".join(map(str, args)) + "\n").encode())
+            self.process.stdin.flush()
+        except OSError as error:
+            raise self._ended(args, f"the command could not be sent ({error})") from None
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        with selectors.DefaultSelector() as selector:
+            selector.register(fd, selectors.EVENT_READ)
+            while True:
+                match = re.search(rb"(?:^|\n)end (\d+)\n", self.pending)
+                if match:
+                    text = self.pending[:match.start() + 1 if match.start() else 0]
+                    self.pending = self.pending[match.end():]
+                    self.commands += 1
+                    return int(match.group(1)), text.decode().replace("\r\n", "\n")
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise self._ended(args, f"no answer within {timeout} s")
+                if not selector.select(left):
+                    continue
+                chunk = os.read(fd, 65536)
+                if not chunk:
+                    try:
+                        self.process.wait(5)
+                    except subprocess.TimeoutExpired:
+                        pass
+                    raise self._ended(args, "its output ended before the answer")
+                self.pending += chunk
+
+    def raise_for(self, args, code, text):
+        command = "boardctl " + " ".join(map(str, args))
+        if code == self.UNREACHABLE:
+            raise ToolError("the board's control device", f"{command}: {text.strip()}; "
+                            f"{self.rig.server_state()}")
+        raise ToolError("boardctl", f"{command} ended with status {code}: {text.strip()}")
+
+    def close(self):
+        if self.process is None:
+            return
+        try:
+            self.process.stdin.close()
+            self.process.wait(10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.errors.close()
+        self.process = None
 
 
 # --- reading the board's packet log ---------------------------------------------------------
