@@ -389,7 +389,15 @@ class Rig:
     # --- X input and the screen -----------------------------------------------------------
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool"] + list(args), env=self.env(), check=True, timeout=30)
+        try:
+            subprocess.run(["xdotool"] + list(args), env=self.env(), check=True, timeout=30,
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        except subprocess.CalledProcessError as error:
+            raise ToolError("xdotool", f"xdotool {' '.join(args)} ended with status "
+                            f"{error.returncode} and {_output_evidence(error.stdout, error.stderr)}"
+                            f"; the panel {'runs' if self.panel_alive() else 'has ended'}") from None
+        except subprocess.TimeoutExpired:
+            raise ToolError("xdotool", f"xdotool {' '.join(args)} did not end within 30 s") from None
 
     def focus(self):
         self.xdotool("windowfocus", "--sync", self.window)

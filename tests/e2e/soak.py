@@ -4,6 +4,13 @@ at the start, every minute and at the end; it must stay flat.
 
     python3 tests/e2e/soak.py [SECONDS] [SEED]      (scripts/soak.sh builds first)
 
+A failure of the rig's own tools (a program that did not start, the board's control device out
+of reach) is not the panel's: the soak notes it with its evidence and goes on, since the panel
+runs on regardless and the rest of the run still measures it; five in a row end the run, as the
+tools are then broken. The panel ending, or failing a check, ends the run at once.
+Exit status: 0 the panel ran to the end; 1 the panel or the board failed (whatever the tools
+did); 2 the panel ran to the end but the rig's tools failed (listed at the end).
+
 Not part of the test suite: it takes as long as it is told to."""
 
 import os
@@ -13,7 +20,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from rig import BUILD_DIR, SERIAL_LABEL, Rig  # noqa: E402
+from rig import BUILD_DIR, SERIAL_LABEL, Rig, RigError, ToolError  # noqa: E402
 
 BENCHTOOL_EXE = Path(os.environ.get("QUORBEL_BENCHTOOL_EXE",
                                     BUILD_DIR / "bench" / "benchtool.exe"))
@@ -21,6 +28,7 @@ KEYS = ["1", "2", "7", "0", "minus", "period", "x", "BackSpace", "Up", "Down", "
         "Delete", "End", "Home"]
 FIELDS = ["private_bytes", "gdi_objects", "user_objects", "handles", "rss_anon_kb", "fds",
           "board_open"]
+TOOL_FAILURES_IN_A_ROW = 5
 
 
 def linux_side(pid):
@@ -43,6 +51,8 @@ def main():
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 3600
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     chance = random.Random(seed)
+    tool_failures = []  # (seconds into the run, ToolError)
+    panel_fault = None
     with Rig("soak") as rig:
         rig.start_panel()
         rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
@@ -50,7 +60,10 @@ def main():
         rows = [("start", sample(rig))]
         next_sample = started + 60
         unplugs = keys = 0
-        while time.monotonic() - started < seconds:
+        in_a_row = 0
+
+        def step():
+            nonlocal unplugs, keys
             action = chance.random()
             if action < 0.15:
                 rig.boardctl("unplug")
@@ -62,25 +75,67 @@ def main():
                 rig.key(*typed)
                 keys += len(typed)
             rig.clear_log()
-            time.sleep(chance.uniform(0.2, 2))
-            if time.monotonic() >= next_sample:
-                rows.append((f"{int(time.monotonic() - started)} s", sample(rig)))
-                next_sample += 60
-                print(f"{rows[-1][0]}: {rows[-1][1]}", flush=True)
-        rig.boardctl("plug")
-        rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
-        rig.wait_handles(0)
-        rows.append(("end", sample(rig)))
+
+        while time.monotonic() - started < seconds:
+            try:
+                step()
+                time.sleep(chance.uniform(0.2, 2))
+                if time.monotonic() >= next_sample:
+                    next_sample += 60
+                    rows.append((f"{int(time.monotonic() - started)} s", sample(rig)))
+                    print(f"{rows[-1][0]}: {rows[-1][1]}", flush=True)
+                in_a_row = 0
+            except ToolError as error:
+                tool_failures.append((time.monotonic() - started, error))
+                print(f"{tool_failures[-1][0]:.0f} s: {error}", flush=True)
+                in_a_row += 1
+                if in_a_row >= TOOL_FAILURES_IN_A_ROW:
+                    break
+            except RigError as error:
+                panel_fault = f"{time.monotonic() - started:.0f} s: {error}"
+                break
+            if not rig.panel_alive():
+                panel_fault = f"{time.monotonic() - started:.0f} s: the panel ended"
+                break
+        ran = time.monotonic() - started
+        if panel_fault is None and in_a_row < TOOL_FAILURES_IN_A_ROW:
+            try:
+                rig.boardctl("plug")
+                rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
+                rig.wait_handles(0)
+                rows.append(("end", sample(rig)))
+            except ToolError as error:
+                tool_failures.append((time.monotonic() - started, error))
+            except RigError as error:
+                panel_fault = f"at the end: {error}"
         alive = rig.panel_alive()
-        print(f"\nsoak: {seconds:.0f} s, seed {seed}, {unplugs} unplugs, {keys} keys, "
+        if not alive and panel_fault is None:
+            panel_fault = "the panel ended"
+        print(f"\nsoak: {ran:.0f} of {seconds:.0f} s, seed {seed}, {unplugs} unplugs, {keys} keys, "
               f"panel {'alive' if alive else 'DEAD'}")
         print("when      " + " ".join(f"{f:>14}" for f in FIELDS))
         for when, row in (rows[0], rows[-1]):
             print(f"{when:<9} " + " ".join(f"{row[f]:>14}" for f in FIELDS))
         peak = {f: max(r[f] for _, r in rows) for f in FIELDS}
         print("peak      " + " ".join(f"{peak[f]:>14}" for f in FIELDS))
-        return 0 if alive else 1
+        print(f"panel or board fault: {panel_fault or 'none'}")
+        print(f"rig tool failures: {len(tool_failures)}"
+              + (" (five in a row: the run ended early)"
+                 if in_a_row >= TOOL_FAILURES_IN_A_ROW else ""))
+        for when, error in tool_failures:
+            print(f"  {when:.0f} s: {error}")
+        if panel_fault is not None:
+            return 1
+        return 2 if tool_failures else 0
+
+
+def run():
+    try:
+        return main()
+    except ToolError as error:  # before the panel ran or after the run, in setting up or ending
+        print(f"\nsoak: the rig's tools failed outside the run: {error}", flush=True)
+        return 2
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run())

@@ -4,13 +4,17 @@ value pointed elsewhere, emptied, deleted and restored. After every step the pan
 answering, shows no dialog, holds no handle at the board, and every packet the board received is
 well formed; after recovery the next write carries the value on screen.
 
-QUORBEL_FAULT_SEED and QUORBEL_FAULT_STEPS choose the run; a failure names its seed and step."""
+QUORBEL_FAULT_SEED and QUORBEL_FAULT_STEPS choose the run; a failure names its seed and step.
+A failure of the rig's own tools (a ToolError) ends the run too, as an error rather than a
+failure and named as the tools' with its seed and step: a fault half applied leaves nothing
+sound to check after it, and the panel was fine up to there."""
 
 import os
 import random
 import unittest
 
-from rig import NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, RigError, events, wait_until
+from rig import (NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, RigError, ToolError, events,
+                 wait_until)
 
 SEED = int(os.environ.get("QUORBEL_FAULT_SEED", "20261231"))
 STEPS = int(os.environ.get("QUORBEL_FAULT_STEPS", "16"))
@@ -91,22 +95,34 @@ class FaultMatrix(unittest.TestCase):
             needs_driver = {"unplug", "plug", "fail on", "fail off", "short", "full answers",
                             "stop driver"}
 
+            def run_step(where, step):
+                try:
+                    step()
+                except ToolError as error:
+                    raise ToolError(error.what, f"{where}: {error.evidence}") from None
+
+            def trouble(name):
+                fault(name)
+                if chance.random() < 0.5:
+                    rig.key(*chance.choices(KEYS, k=2))
+
             for step in range(STEPS):
                 name = chance.choice(faults if board_running else
                                      [f for f in faults if f not in needs_driver])
                 where = f"seed {SEED} step {step} ({name})"
-                fault(name)
-                if chance.random() < 0.5:
-                    rig.key(*chance.choices(KEYS, k=2))
-                check_invariants(where)
+                run_step(where, lambda: trouble(name))
+                run_step(where, lambda: check_invariants(where))
 
             # Recovery: everything back as it should be.
-            if not board_running:
-                fault("start driver")
-            for name in ("plug", "fail off", "full answers", "restore path"):
-                fault(name)
-            rig.wait_text(SERIAL_LABEL, "Serial Number: " + SERIAL, timeout=5)
-            check_invariants(f"seed {SEED} after recovery")
+            def recover():
+                if not board_running:
+                    fault("start driver")
+                for name in ("plug", "fail off", "full answers", "restore path"):
+                    fault(name)
+                rig.wait_text(SERIAL_LABEL, "Serial Number: " + SERIAL, timeout=5)
+                check_invariants(f"seed {SEED} after recovery")
+
+            run_step(f"seed {SEED} recovery", recover)
             lines = rig.wait_packets(4)
             written = [e for e in events(lines) if e[0] == "write"]
             self.assertTrue(written, f"seed {SEED}: nothing written after recovery")
