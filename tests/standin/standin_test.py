@@ -378,6 +378,26 @@ def check_boardctl_rejects_bad_arguments(b):
     expect((s["serial"], s["short"], s["fail"]), (DEFAULT_SERIAL, 8, 0), "settings")
 
 
+def check_boardctl_serve(b):
+    """One boardctl for many commands: each answered in order, its messages in the reply, then
+    'end N' with the exit code the command would have had on its own."""
+    commands = ["serial 77", "status", "bogus", "", "clear", "wait packets 1 50", "serial",
+                "serve", "handles"]
+    r = subprocess.run(["wine", b.args.boardctl, "serve"], env=b.wine.env,
+                       input="".join(c + "\n" for c in commands), capture_output=True,
+                       text=True, timeout=60)
+    expect(r.returncode, 0, f"boardctl serve at the end of its input: {r.stderr.strip()}")
+    replies = re.findall(r"(.*?)^end (\d+)\n", r.stdout, re.S | re.M)
+    expect(len(replies), len(commands), f"one reply per command: {r.stdout!r}")
+    expect([int(code) for _, code in replies], [0, 0, 2, 2, 0, 1, 2, 2, 0], "exit codes")
+    status = dict(line.split("=", 1) for line in replies[1][0].split())
+    expect((status["serial"], status["packets"]), ("77", status["packets"]), "status served")
+    for index in (2, 3, 5, 6, 7):
+        assert replies[index][0].startswith("boardctl: "), f"reply {index}: {replies[index]!r}"
+    assert re.fullmatch(r"open \d+ opens \d+\n", replies[8][0]), replies[8]
+    b.ok("serial", DEFAULT_SERIAL)
+
+
 CHECKS = [
     check_registry_value_published,
     check_fresh_driver_state,
@@ -391,6 +411,7 @@ CHECKS = [
     check_packets_from_many_threads,
     check_install_is_idempotent,
     check_boardctl_rejects_bad_arguments,
+    check_boardctl_serve,
     check_stop_start_restart,
 ]
 
