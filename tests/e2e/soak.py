@@ -111,8 +111,10 @@ def main():
         alive = rig.panel_alive()
         if not alive and panel_fault is None:
             panel_fault = "the panel ended"
-        print(f"\nsoak: {ran:.0f} of {seconds:.0f} s, seed {seed}, {unplugs} unplugs, {keys} keys, "
+        print(f"\nsoak: {seconds:.0f} s, seed {seed}, {unplugs} unplugs, {keys} keys, "
               f"panel {'alive' if alive else 'DEAD'}")
+        if ran < seconds:
+            print(f"soak: ended early, after {ran:.0f} s")
         print("when      " + " ".join(f"{f:>14}" for f in FIELDS))
         for when, row in (rows[0], rows[-1]):
             print(f"{when:<9} " + " ".join(f"{row[f]:>14}" for f in FIELDS))
