@@ -25,6 +25,7 @@ enum class GuardOpening {
   Failed,        // anything else, such as another kind of object under the guard's name
 };
 
+// Hidden: a panel that is still loading (its window is created hidden and shown after the load).
 enum class WindowState { Hidden, Minimized, Shown };
 
 // The system calls the guard is built on.
