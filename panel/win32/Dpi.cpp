@@ -33,6 +33,8 @@ DpiFunctions::DpiFunctions(HMODULE user32) {
       SystemFunction<AdjustWindowRectExForDpiFunction>(user32, "AdjustWindowRectExForDpi");
   systemParametersInfoForDpi_ =
       SystemFunction<SystemParametersInfoForDpiFunction>(user32, "SystemParametersInfoForDpi");
+  getSystemMetricsForDpi_ =
+      SystemFunction<GetSystemMetricsForDpiFunction>(user32, "GetSystemMetricsForDpi");
 }
 
 DpiFunctions DpiFunctions::WithWindowDpi(GetDpiForWindowFunction windowDpi) {
@@ -57,6 +59,15 @@ RECT DpiFunctions::FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi)
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   }
   return frame;
+}
+
+int DpiFunctions::SystemMetric(int metric, int dpi) const {
+  if (getSystemMetricsForDpi_ != nullptr) {
+    const int pixels = getSystemMetricsForDpi_(metric, static_cast<UINT>(dpi));
+    if (pixels > 0) return pixels;
+  }
+  // Older systems give the metrics at the screen's DPI only.
+  return MulDiv(GetSystemMetrics(metric), dpi, ScreenDpi());
 }
 
 bool DpiFunctions::SystemFont(int dpi, LOGFONTW NONCLIENTMETRICSW::*which, LOGFONTW& font) const {

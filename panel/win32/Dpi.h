@@ -1,4 +1,5 @@
-// The window's DPI and what depends on it: the frame around a client area and the message font.
+// The window's DPI and what depends on it: the frame around a client area, the message font and
+// the system's metrics such as the icon sizes.
 // Per-window DPI came with Windows 10 (1607); its functions are looked up in user32 at run time,
 // so the program still starts on older systems and uses the screen's DPI there.
 #pragma once
@@ -36,16 +37,20 @@ class DpiFunctions {
   bool StatusFont(int dpi, LOGFONTW& font) const {
     return SystemFont(dpi, &NONCLIENTMETRICSW::lfStatusFont, font);
   }
+  // A system metric in pixels at dpi (SM_CXICON, SM_CXSMICON, ...).
+  int SystemMetric(int metric, int dpi) const;
 
  private:
   bool SystemFont(int dpi, LOGFONTW NONCLIENTMETRICSW::*which, LOGFONTW& font) const;
 
   using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+  using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
   GetDpiForWindowFunction getDpiForWindow_ = nullptr;
   AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi_ = nullptr;
   SystemParametersInfoForDpiFunction systemParametersInfoForDpi_ = nullptr;
+  GetSystemMetricsForDpiFunction getSystemMetricsForDpi_ = nullptr;
 };
 
 }  // namespace quorbel

@@ -32,6 +32,23 @@ constexpr UINT kAnnounceStatusMessage = WM_APP + 1;
 // before it in the z-order, which would be the status line: a label of no size stands between.
 constexpr wchar_t kValueBoxName[] = L"DAC value, 0 to 2047";
 
+// Windows scales a display by 100 % to 500 % of 96 DPI.
+constexpr int kLowestScaleFactorDpi = USER_DEFAULT_SCREEN_DPI;
+constexpr int kHighestScaleFactorDpi = 5 * USER_DEFAULT_SCREEN_DPI;
+
+// Every message posted to the thread's windows passes here as it is taken from the queue, in the
+// panel's event loop and in the loops the system runs on the thread (a menu, moving the window)
+// alike; a sent message never does. Only here can a posted message be told from a sent one, so
+// this is where the messages that only the system sends are turned into WM_NULL, which every
+// window ignores, when they come posted.
+LRESULT CALLBACK IgnorePostedSystemMessages(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (IsSentOnlyBySystem(message->message)) message->message = WM_NULL;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // A font of the system's at a DPI, or null.
 HFONT CreateSystemFont(const DpiFunctions& dpiFunctions, int dpi,
                        bool (DpiFunctions::*which)(int, LOGFONTW&) const) {
@@ -82,15 +99,44 @@ void MoveClientCornerTo(HWND window, POINT wanted) {
 
 }  // namespace
 
+bool IsSentOnlyBySystem(UINT message) {
+  switch (message) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_ACTIVATE:
+    case WM_SIZE:
+    case WM_DPICHANGED:
+    case WM_GETDPISCALEDSIZE:
+    case WM_CTLCOLOREDIT:
+    case WM_GETDLGCODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsScaleFactorDpi(int dpi) {
+  return dpi >= kLowestScaleFactorDpi && dpi <= kHighestScaleFactorDpi;
+}
+
 MainWindow::MainWindow(HINSTANCE instance, WindowServices services)
     : instance_(instance),
       accPropServices_(std::move(services.AccPropServices)),
+      defaultProcedure_(services.DefaultProcedure),
       dpiFunctions_(services.Dpi) {}
 
 MainWindow::~MainWindow() {
   // The form may be gone already: destroying the controls raises no handler.
   form_ = nullptr;
-  if (window_ != nullptr) DestroyWindow(window_);
+  DestroyTheWindow();
+}
+
+void MainWindow::DestroyTheWindow() {
+  if (window_ == nullptr) return;
+  destroying_ = true;
+  DestroyWindow(window_);
 }
 
 bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) {
@@ -100,6 +146,8 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 
   // The accessibility services are COM objects, used on the window's thread.
   comApartment_.Enter();
+  postedSystemMessages_.Reset(
+      SetWindowsHookExW(WH_GETMESSAGE, &IgnorePostedSystemMessages, nullptr, GetCurrentThreadId()));
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -123,6 +171,7 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   }
   PlaceWindow();
   LayOutControls();
+  SetIcons();
 
   lastValueText_ = WindowTextOf(valueBox_);
   form_ = &form;
@@ -229,18 +278,57 @@ void MainWindow::LayOutControls() {
   }
 }
 
-void MainWindow::OnDpiChanged(int dpi, const RECT* suggested) {
-  // The window moved to a monitor of another DPI (or the DPI changed): the system suggests the
-  // window's new rectangle, the size of which OnGetDpiScaledSize gave. Without a suggestion the
-  // window stays where it stands and only its size follows the DPI.
-  dpi_ = dpi;
-  if (suggested != nullptr) {
-    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                 suggested->right - suggested->left, suggested->bottom - suggested->top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+void MainWindow::SetIcons() {
+  // The icon group holds each size a scale needs; the system would stretch the one icon of the
+  // class, loaded at the system's DPI, on a monitor of another.
+  auto load = [&](int metric) {
+    const int size = dpiFunctions_.SystemMetric(metric, dpi_);
+    return UniqueIcon(static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(QUORBEL_ICON_ID),
+                                                    IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+  };
+  // The window takes the new icons before the ones it had are destroyed.
+  UniqueIcon big = load(SM_CXICON);
+  UniqueIcon small = load(SM_CXSMICON);
+  if (big) {
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
+    bigIcon_ = std::move(big);
   }
-  FitClientArea(window_, ClientSizeAt(dpi_));
+  if (small) {
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+    smallIcon_ = std::move(small);
+  }
+}
+
+void MainWindow::OnDpiChanged(int dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  if (IsIconic(window_)) {
+    // A minimised window has no client area to measure, and its rectangle is not the one it
+    // comes back to: the restored rectangle takes the frame's size at the new DPI, and the client
+    // area is fitted once the window is restored.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window_, &placement)) {
+      const RECT frame = FrameAt(dpi_);
+      RECT& restored = placement.rcNormalPosition;
+      restored.right = restored.left + (frame.right - frame.left);
+      restored.bottom = restored.top + (frame.bottom - frame.top);
+      placement.showCmd = SW_SHOWMINNOACTIVE;
+      SetWindowPlacement(window_, &placement);
+    }
+    fitOnRestore_ = true;
+  } else {
+    // The window moved to a monitor of another DPI (or the DPI changed): the system suggests the
+    // window's new rectangle, the size of which OnGetDpiScaledSize gave. Without a suggestion
+    // the window stays where it stands and only its size follows the DPI.
+    if (suggested != nullptr) {
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    FitClientArea(window_, ClientSizeAt(dpi_));
+  }
   LayOutControls();
+  SetIcons();
 }
 
 bool MainWindow::OnGetDpiScaledSize(int dpi, SIZE& size) const {
@@ -263,13 +351,15 @@ int MainWindow::RunEventLoop() {
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  MainWindow* self = nullptr;
+  // Messages posted as if the system had sent them never get here (IgnorePostedSystemMessages).
+  // Sent ones are the system's only at their moment: creation once, before the window has its
+  // object; destruction while the panel destroys the window (HandleMessage).
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_NCCREATE) {
+    if (self != nullptr) return TRUE;
     self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   return self != nullptr ? self->HandleMessage(message, wParam, lParam)
                          : DefWindowProcW(window, message, wParam, lParam);
@@ -285,32 +375,49 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
-    // Any program may post these, so their pointers are used only when they are there.
+    // A DPI that no scale factor gives is no DPI of a monitor's: the window keeps its layout.
+    // Both DPIs of WM_DPICHANGED are the same for every window on Windows.
     case WM_DPICHANGED:
-      OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      if (LOWORD(wParam) == HIWORD(wParam) && IsScaleFactorDpi(LOWORD(wParam))) {
+        OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      }
       return 0;
     case WM_GETDPISCALEDSIZE:
       // Without a size to write, FALSE leaves the scaling to the system.
-      return lParam != 0 &&
+      return lParam != 0 && IsScaleFactorDpi(static_cast<int>(wParam)) &&
              OnGetDpiScaledSize(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam));
+    case WM_SIZE:
+      if (wParam == SIZE_RESTORED && fitOnRestore_) {
+        fitOnRestore_ = false;
+        FitClientArea(window_, ClientSizeAt(dpi_));
+      }
+      return defaultProcedure_(window_, message, wParam, lParam);
     case WM_ACTIVATE:
       if (OnActivate(LOWORD(wParam), HIWORD(wParam) != 0)) return 0;
-      return DefWindowProcW(window_, message, wParam, lParam);
+      return defaultProcedure_(window_, message, wParam, lParam);
     case kAnnounceStatusMessage:
       OnAnnounceStatus();
       return 0;
+    case WM_CLOSE:
+      // Alt+F4, the frame's close box, the system's close command, the taskbar's.
+      EndProgram();
+      return 0;
     case WM_DESTROY:
+      if (!destroying_) return 0;
       statusLiveRegion_.Reset();  // the mark comes off while the label is still there
       // However the window ends (Exit, Esc, Alt+F4, the system's close command), the program
       // ends with it.
       PostQuitMessage(0);
       return 0;
-    case WM_NCDESTROY:
+    case WM_NCDESTROY: {
+      if (!destroying_) return 0;
+      // The system frees what it holds for the window in its default handling of this message.
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-      window_ = nullptr;
-      return 0;
+      HWND window = std::exchange(window_, nullptr);
+      return defaultProcedure_(window, message, wParam, lParam);
+    }
     default:
-      return DefWindowProcW(window_, message, wParam, lParam);
+      return defaultProcedure_(window_, message, wParam, lParam);
   }
 }
 
@@ -368,8 +475,8 @@ void MainWindow::OnValueBoxChanged() {
 
 LRESULT MainWindow::OnControlColourEdit(HDC dc, HWND control) {
   if (control != valueBox_) {
-    return DefWindowProcW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                          reinterpret_cast<LPARAM>(control));
+    return defaultProcedure_(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                             reinterpret_cast<LPARAM>(control));
   }
   // A sent value is drawn in the system's text colour for windows, which is black in the usual
   // schemes and stays readable on the window colour in a high-contrast one.
@@ -421,9 +528,12 @@ bool MainWindow::FocusCurrent() {
 
 void MainWindow::SetSerialNumberCaption(const std::string& caption) {
   std::wstring wide = WideFromUtf8(caption);
+  // The line shows the caption after every call, also when another program wrote over it since;
+  // a text it already shows is not set again (which would only repaint it).
+  if (WindowTextOf(serialNumberLabel_) != wide) SetWindowTextW(serialNumberLabel_, wide.c_str());
+  // Screen readers hear of the line only when the panel's own text changed.
   if (wide == serialNumberCaption_) return;
   serialNumberCaption_ = std::move(wide);
-  SetWindowTextW(serialNumberLabel_, serialNumberCaption_.c_str());
   ScheduleStatusAnnouncement();
 }
 
@@ -439,9 +549,8 @@ void MainWindow::OnAnnounceStatus() {
   statusAnnouncementPending_ = false;
   if (serialNumberCaption_ == announcedStatus_) return;
   announcedStatus_ = serialNumberCaption_;
-  // Screen readers read the label's new name; the live-region event asks them to speak it
-  // although the focus is elsewhere.
-  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, serialNumberLabel_, OBJID_CLIENT, CHILDID_SELF);
+  // The system raised the label's name change when its text was set; the live-region event asks
+  // screen readers to speak the new name although the focus is elsewhere.
   NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, serialNumberLabel_, OBJID_CLIENT, CHILDID_SELF);
 }
 
@@ -460,7 +569,7 @@ void MainWindow::EndProgram() {
   // The window goes the way a top-level window ends: destroying it stops its timer and takes
   // its controls with it, and WM_DESTROY ends the event loop. No further handler runs: the
   // destroyed window's messages no longer reach the form.
-  if (window_ != nullptr) DestroyWindow(window_);
+  DestroyTheWindow();
 }
 
 }  // namespace quorbel

@@ -23,12 +23,39 @@ struct FontTraits {
 };
 using UniqueFont = UniqueHandle<FontTraits>;
 
+// An icon the program loaded (not a shared one), destroyed when its owner lets go of it.
+struct IconTraits {
+  using Handle = HICON;
+  static constexpr Handle kEmpty = nullptr;
+  static bool IsValid(Handle icon) { return icon != nullptr; }
+  void Close(Handle icon) const noexcept { DestroyIcon(icon); }
+};
+using UniqueIcon = UniqueHandle<IconTraits>;
+
+// A hook procedure in this thread's chain, taken out when its owner lets go of it.
+struct HookTraits {
+  using Handle = HHOOK;
+  static constexpr Handle kEmpty = nullptr;
+  static bool IsValid(Handle hook) { return hook != nullptr; }
+  void Close(Handle hook) const noexcept { UnhookWindowsHookEx(hook); }
+};
+using UniqueHook = UniqueHandle<HookTraits>;
+
 // What the window takes from the system beyond its windows: the system's own unless a test
 // stands in for it.
 struct WindowServices {
   DpiFunctions Dpi;
   AccPropServicesSource AccPropServices = &CreateSystemAccPropServices;
+  // What the window leaves to the system's default handling.
+  WNDPROC DefaultProcedure = &DefWindowProcW;
 };
+
+// Messages that only the system sends, from inside calls on the window's own thread: a window's
+// creation and destruction, its activation and size, the DPI messages, and what the controls and
+// the dialog navigation ask of the window. Arriving posted, they are another program's.
+bool IsSentOnlyBySystem(UINT message);
+// A DPI that one of Windows' display scale factors (100 % to 500 %) gives.
+bool IsScaleFactorDpi(int dpi);
 
 class MainWindow final : public FormView {
  public:
@@ -68,6 +95,8 @@ class MainWindow final : public FormView {
   LRESULT HandleValueBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 
   bool CreateControls();
+  // Every way the window ends goes through here: WM_DESTROY and WM_NCDESTROY count only then.
+  void DestroyTheWindow();
   // The window's place and size from the twip table at the DPI where it lands.
   void PlaceWindow();
   // Its place and size at the given DPI.
@@ -78,6 +107,8 @@ class MainWindow final : public FormView {
   RECT FrameAt(int dpi) const;
   // suggested: the rectangle the system suggests at the new DPI, or null.
   void OnDpiChanged(int dpi, const RECT* suggested);
+  // The large and the small icon at the window's DPI, replacing the ones it had.
+  void SetIcons();
   bool OnGetDpiScaledSize(int dpi, SIZE& size) const;
   void OnCommand(int controlId, int notification);
   // The box notified a change: txtCurrent_Change runs when its text really changed.
@@ -93,6 +124,8 @@ class MainWindow final : public FormView {
 
   HINSTANCE instance_;
   AccPropServicesSource accPropServices_;
+  WNDPROC defaultProcedure_;
+  UniqueHook postedSystemMessages_;    // makes them WM_NULL as the thread takes them
   ComApartment comApartment_;          // outlives what the window holds of COM
   PoliteLiveRegion statusLiveRegion_;  // lblSerNum
   HWND window_ = nullptr;
@@ -107,12 +140,16 @@ class MainWindow final : public FormView {
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the DPI the window is laid out at
   UniqueFont font_;                    // the controls' font at dpi_
   UniqueFont tooltipFont_;             // the tooltip's
+  UniqueIcon bigIcon_;                 // at dpi_, for the taskbar and Alt+Tab
+  UniqueIcon smallIcon_;               // at dpi_, for the caption
+  bool fitOnRestore_ = false;          // the DPI changed while the window was minimised
+  bool destroying_ = false;            // DestroyTheWindow is under way
   MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
   TextColour valueColour_ = TextColour::Black;
   std::wstring lastValueText_;  // the value box's text when txtCurrent_Change last ran
   std::string serialNumberTag_;
-  std::wstring serialNumberCaption_;
-  std::wstring announcedStatus_;  // the status line as screen readers last heard of it
+  std::wstring serialNumberCaption_;  // the status line as the panel last set it
+  std::wstring announcedStatus_;      // the status line as screen readers last heard of it
   bool statusAnnouncementPending_ = false;
   std::wstring milliampereCaption_;
 };

@@ -3,11 +3,14 @@
 // announces it (WM_GETDPISCALEDSIZE, then WM_DPICHANGED), the fallbacks for systems without
 // per-window DPI, the focus across a switch to another window, what screen readers hear of the
 // status line and its mark as a live region, what the value box and the readout show after the
-// operator's keys, Enter, and the ways out of the program.
+// operator's keys, Enter, and the ways out of the program. Also what the window does with the
+// messages only the system sends when they come posted or out of their moment, with DPIs no
+// display scale gives and with a DPI change while minimised, and the icons it shows at its DPI.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -163,23 +166,88 @@ TEST_F(MainWindowDpi, LaysOutAgainInTheSuggestedRectangleWhenTheDpiChanges) {
   }
 }
 
-// Any program may post these messages to the window, with whatever parameters it likes.
-TEST_F(MainWindowDpi, WithoutTheirPointerTheDpiMessagesLayTheWindowOutWhereItStands) {
-  RECT before{};
-  GetWindowRect(handle_, &before);
-  const int dpi = 144;
-  EXPECT_FALSE(SendMessageW(handle_, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi), 0))
-      << "no size to write: the size is left to the system";
-  ASSERT_TRUE(PostMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0));
+// Handles every message waiting for this thread, as the event loop would.
+void DispatchWaitingMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+PixelRect FrameOf(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Any program may post these messages to the window, with whatever parameters it likes; the
+// system only ever sends them.
+TEST_F(MainWindowDpi, PostedTheDpiMessagesChangeNothing) {
+  const int dpi = DpiFunctions().WindowDpi(handle_);
+  const PixelRect before = FrameOf(handle_);
+  const struct {
+    UINT Message;
+    WPARAM WParam;
+    LPARAM LParam;
+  } posted[] = {
+      {WM_GETDPISCALEDSIZE, 144, 0x10},
+      {WM_DPICHANGED, MAKEWPARAM(144, 144), 0x10},
+      {WM_DPICHANGED, MAKEWPARAM(144, 144), 0},
+      {WM_DPICHANGED, 0, 0},
+      {WM_DPICHANGED, MAKEWPARAM(0xFFFF, 0xFFFF), 0},
+  };
+  for (const auto& p : posted) ASSERT_TRUE(PostMessageW(handle_, p.Message, p.WParam, p.LParam));
+  DispatchWaitingMessages();
 
   ASSERT_TRUE(IsWindow(handle_));
   ExpectLayoutAt(handle_, dpi);
-  RECT after{};
-  GetWindowRect(handle_, &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(FrameOf(handle_), before);
+}
+
+TEST_F(MainWindowDpi, SentWithoutItsRectangleTheNewDpiLaysTheWindowOutWhereItStands) {
+  const PixelRect before = FrameOf(handle_);
+  const int dpi = 144;
+  EXPECT_FALSE(SendMessageW(handle_, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi), 0))
+      << "no size to write: the size is left to the system";
+  SendMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+  ExpectLayoutAt(handle_, dpi);
+  const PixelRect after = FrameOf(handle_);
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+}
+
+TEST_F(MainWindowDpi, ADpiNoScaleFactorGivesIsIgnored) {
+  const int dpi = DpiFunctions().WindowDpi(handle_);
+  const PixelRect before = FrameOf(handle_);
+  for (int wrong : {0, 1, 72, 95, 481, 1000, 0xFFFF}) {
+    SIZE size{-1, -1};
+    EXPECT_FALSE(SendMessageW(handle_, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(wrong),
+                              reinterpret_cast<LPARAM>(&size)))
+        << wrong << " dpi";
+    EXPECT_EQ(size.cx, -1) << wrong << " dpi";
+    RECT suggested{10, 10, 20, 20};
+    SendMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(wrong, wrong),
+                 reinterpret_cast<LPARAM>(&suggested));
+    ExpectLayoutAt(handle_, dpi);
+    EXPECT_EQ(FrameOf(handle_), before) << wrong << " dpi";
+  }
+  RECT suggested{10, 10, 20, 20};
+  SendMessageW(handle_, WM_DPICHANGED, MAKEWPARAM(144, 120), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(FrameOf(handle_), before) << "two DPIs where Windows gives one";
+  for (int right : {96, 120, 168, 480}) {
+    SIZE size{};
+    EXPECT_TRUE(SendMessageW(handle_, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(right),
+                             reinterpret_cast<LPARAM>(&size)))
+        << right << " dpi";
+  }
+}
+
+TEST_F(MainWindowDpi, ADpiChangeWhileMinimisedFitsTheWindowItComesBackAs) {
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
+  ShowWindow(handle_, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(IsIconic(handle_));
+  MoveToMonitorOfDpi(144, POINT{40, 30});
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
+  ASSERT_FALSE(IsIconic(handle_));
+  ExpectLayoutAt(handle_, 144);
 }
 
 // Two monitors side by side as the system shows them to the panel's window: one whose left edge
@@ -402,6 +470,82 @@ TEST_F(MainWindowStatusLine, IsAnnouncedOnceForEachHandlerThatLeftItChanged) {
     const std::vector<HWND> expected = c.Announced ? std::vector<HWND>{label} : std::vector<HWND>{};
     EXPECT_EQ(events.Take(), expected) << c.What;
   }
+}
+
+// Records the name changes raised for one window: the hook's callback hands each on as a
+// message to this thread, as LiveRegionEvents does.
+class NameChanges {
+ public:
+  NameChanges()
+      : hook_(SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                              &NameChanges::OnEvent, GetCurrentProcessId(), 0,
+                              WINEVENT_OUTOFCONTEXT)) {}
+  ~NameChanges() {
+    if (hook_ != nullptr) UnhookWinEvent(hook_);
+  }
+  NameChanges(const NameChanges&) = delete;
+  NameChanges& operator=(const NameChanges&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+
+  // The (object id) of each name change of window since the last call.
+  std::vector<LONG> Take(HWND window) {
+    std::vector<LONG> objects;
+    PostThreadMessageW(GetCurrentThreadId(), kDrained, 0, 0);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.hwnd == nullptr && message.message == kDrained) break;
+      if (message.hwnd == nullptr && message.message == kEvent) {
+        if (reinterpret_cast<HWND>(message.wParam) == window) {
+          objects.push_back(static_cast<LONG>(message.lParam));
+        }
+        continue;
+      }
+      DispatchMessageW(&message);
+    }
+    return objects;
+  }
+
+ private:
+  static constexpr UINT kEvent = WM_APP + 102;
+  static constexpr UINT kDrained = WM_APP + 103;
+
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                               DWORD) {
+    if (child == CHILDID_SELF) {
+      PostThreadMessageW(GetCurrentThreadId(), kEvent, reinterpret_cast<WPARAM>(window), object);
+    }
+  }
+
+  HWINEVENTHOOK hook_;
+};
+
+// The system raises a window's name change when its text is set: the panel raises none of its
+// own, which screen readers would hear twice.
+TEST_F(MainWindowStatusLine, NameChangesAreTheSystemsOwnOnly) {
+  NameChanges changes;
+  ASSERT_TRUE(changes.Hooked());
+  Open(SW_HIDE);
+  HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
+  changes.Take(label);
+  SetWindowTextW(label, L"set by the system's call");
+  const std::vector<LONG> ofOneText = changes.Take(label);
+  for (const char* caption : {"Serial Number: 513", "Serial Number: 0", kNoControllerText}) {
+    window_.SetSerialNumberCaption(caption);
+    EXPECT_EQ(changes.Take(label), ofOneText) << caption;
+  }
+}
+
+TEST_F(MainWindowStatusLine, ShowsThePanelsTextAgainAfterAnotherProgramWroteOverIt) {
+  LiveRegionEvents events;
+  Open(SW_HIDE);
+  HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
+  window_.SetSerialNumberCaption("Serial Number: 513");
+  events.Take();
+  // What a WM_SETTEXT from another process does.
+  SendMessageW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Serial Number: 42"));
+  window_.SetSerialNumberCaption("Serial Number: 513");
+  EXPECT_EQ(WindowTextOf(label), L"Serial Number: 513");
+  EXPECT_EQ(events.Take(), std::vector<HWND>{}) << "the panel's own text did not change";
 }
 
 // Property services standing in for the system's: they note what the window asks of them, and
@@ -769,6 +913,124 @@ TEST_F(MainWindowEnd, TheWindowStillThereWhenItsOwnerGoesIsDestroyed) {
   }
   EXPECT_FALSE(IsWindow(handle));
   TakeQuitMessage();
+}
+
+// Any program may post or send the window the messages that create and destroy it; the system
+// sends them only from CreateWindowEx and DestroyWindow, once each.
+TEST_F(MainWindowEnd, CreationAndDestructionMessagesOutsideTheirMomentChangeNothing) {
+  Open(SW_HIDE);
+  HWND valueBox = GetDlgItem(handle_, kValueBoxId);
+  HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
+  const LONG_PTR object = GetWindowLongPtrW(handle_, GWLP_USERDATA);
+  // A creation parameter that points somewhere valid, and a caption of its own.
+  std::vector<std::byte> block(4096);
+  CREATESTRUCTW create{};
+  create.lpCreateParams = block.data();
+  create.lpszName = L"Forged";
+  TakeQuitMessage();
+  for (UINT message : {WM_NCDESTROY, WM_DESTROY}) {
+    ASSERT_TRUE(PostMessageW(handle_, message, 0, 0)) << message;
+  }
+  // The system posts no message below WM_USER whose parameters point (Windows says so).
+  for (UINT message : {WM_NCCREATE, WM_CREATE}) {
+    EXPECT_FALSE(PostMessageW(handle_, message, 0, 0)) << message;
+  }
+  ASSERT_TRUE(PostMessageW(valueBox, WM_NCDESTROY, 0, 0));
+  DispatchWaitingMessages();
+  SendMessageW(handle_, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create));
+  SendMessageW(handle_, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create));
+  SendMessageW(handle_, WM_DESTROY, 0, 0);
+  SendMessageW(handle_, WM_NCDESTROY, 0, 0);
+
+  EXPECT_EQ(window_.Handle(), handle_);
+  EXPECT_EQ(GetWindowLongPtrW(handle_, GWLP_USERDATA), object);
+  EXPECT_EQ(WindowTextOf(handle_), L"Quorbel");
+  EXPECT_FALSE(TakeQuitMessage()) << "the event loop goes on";
+  // The poll still reaches the handlers, and the value box still reaches the form.
+  SetWindowTextW(label, L"");
+  SendMessageW(handle_, WM_TIMER, kSerialPollTimerId, 0);
+  EXPECT_EQ(WindowTextOf(label), WideFromUtf8(kNoControllerText));
+  SendMessageW(valueBox, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(WindowTextOf(valueBox), L"1");
+  // Exit still ends it.
+  SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(kExitButtonId, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(handle_, kExitButtonId)));
+  EXPECT_FALSE(IsWindow(handle_));
+  EXPECT_TRUE(TakeQuitMessage());
+}
+
+// What reaches the system's default handling, through the window's seam: the default procedure
+// stands in for DefWindowProc and hands every message on to it.
+std::vector<UINT> defaultHandled;
+LRESULT CALLBACK RecordingDefaultProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+  defaultHandled.push_back(message);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(MainWindowEnd, TheSystemGetsTheWindowsLastMessageToFreeWhatItHolds) {
+  defaultHandled.clear();
+  {
+    WindowServices services;
+    services.DefaultProcedure = &RecordingDefaultProcedure;
+    MainWindow window(GetModuleHandleW(nullptr), services);
+    UsbDevice device(system_, window);
+    MainForm form(window, device);
+    ASSERT_TRUE(window.Open(form, SW_HIDE, 0));
+    defaultHandled.clear();
+    window.EndProgram();
+  }
+  TakeQuitMessage();
+  ASSERT_FALSE(defaultHandled.empty());
+  EXPECT_EQ(defaultHandled.back(), static_cast<UINT>(WM_NCDESTROY));
+}
+
+// The icons the window shows: each from the icon group at the size the window's DPI asks for,
+// so the system stretches none; those they replace are destroyed.
+struct IconSizes {
+  int Big;
+  int Small;
+};
+
+IconSizes IconSizesOf(HWND window) {
+  auto size = [&](WPARAM which) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) return 0;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    return static_cast<int>(bitmap.bmWidth);
+  };
+  return {size(ICON_BIG), size(ICON_SMALL)};
+}
+
+bool IsIcon(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return false;
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return true;
+}
+
+TEST_F(MainWindowDpi, ShowsBothIconsAtTheWindowsDpiAndReplacesThemWhenItChanges) {
+  const DpiFunctions dpiFunctions;
+  const int dpi = dpiFunctions.WindowDpi(handle_);
+  const IconSizes opened = IconSizesOf(handle_);
+  EXPECT_EQ(opened.Big, dpiFunctions.SystemMetric(SM_CXICON, dpi));
+  EXPECT_EQ(opened.Small, dpiFunctions.SystemMetric(SM_CXSMICON, dpi));
+  for (int newDpi : {144, 120, 192}) {
+    const auto oldBig = reinterpret_cast<HICON>(SendMessageW(handle_, WM_GETICON, ICON_BIG, 0));
+    const auto oldSmall = reinterpret_cast<HICON>(SendMessageW(handle_, WM_GETICON, ICON_SMALL, 0));
+    MoveToMonitorOfDpi(newDpi, POINT{40, 30});
+    const IconSizes moved = IconSizesOf(handle_);
+    EXPECT_EQ(moved.Big, dpiFunctions.SystemMetric(SM_CXICON, newDpi)) << newDpi << " dpi";
+    EXPECT_EQ(moved.Small, dpiFunctions.SystemMetric(SM_CXSMICON, newDpi)) << newDpi << " dpi";
+    EXPECT_FALSE(IsIcon(oldBig)) << "the large icon replaced at " << newDpi << " dpi is destroyed";
+    EXPECT_FALSE(IsIcon(oldSmall))
+        << "the small icon replaced at " << newDpi << " dpi is destroyed";
+  }
 }
 
 // The edit control's own window procedure, as every edit made while a recorder lives gets it,

@@ -1,6 +1,7 @@
 // Reads the panel's window from outside, as a test or an operator sees it: the controls' texts
 // and rectangles, where the focus is, whether the window answers, and whether any other window
-// (a dialog) has appeared. Talks to the window only with messages any process may send.
+// (a dialog) has appeared. Talks to the window only with messages any process may send or post,
+// as another program on the same desktop could.
 //
 //   probe wait [timeout_ms]                  until the panel's window is visible
 //   probe dump                               window, DPI, focus and every control
@@ -17,6 +18,14 @@
 //                                            after its text changed
 //   probe access ID                          what screen readers read of a control: its
 //                                            accessible name, value and role
+//   probe post ID MESSAGE WPARAM LPARAM      posts a message to a control (ID 0: the window)
+//   probe send ID MESSAGE WPARAM LPARAM      sends one and prints what it returned
+//   probe settext ID PIECE...                sets a control's text to the pieces joined, past
+//                                            any typing limit; a piece repeat:N:TEXT stands
+//                                            for TEXT N times
+//   probe create-again CAPTION               sends the window WM_NCCREATE and WM_CREATE again,
+//                                            the creation parameter a zeroed block placed in
+//                                            the panel
 //
 // Exit codes: 0 done, 1 not met in time (or no window), 2 bad arguments.
 #include <oleacc.h>
@@ -331,11 +340,99 @@ int Access(const char* id) {
   return 0;
 }
 
+HWND Target(const char* idText) { return std::atoi(idText) == 0 ? FindPanel() : Control(idText); }
+
+// A number as C writes it: decimal, or hexadecimal after 0x.
+UINT_PTR NumberArg(const char* text) {
+  return static_cast<UINT_PTR>(std::strtoull(text, nullptr, 0));
+}
+
+int Post(const char* id, const char* message, const char* wParam, const char* lParam) {
+  HWND target = Target(id);
+  if (target == nullptr ||
+      !PostMessageW(target, static_cast<UINT>(NumberArg(message)), NumberArg(wParam),
+                    static_cast<LPARAM>(NumberArg(lParam)))) {
+    std::fprintf(stderr, "probe: could not post to %s\n", id);
+    return 1;
+  }
+  return 0;
+}
+
+int Send(const char* id, const char* message, const char* wParam, const char* lParam) {
+  HWND target = Target(id);
+  DWORD_PTR result = 0;
+  if (target == nullptr ||
+      !SendMessageTimeoutW(target, static_cast<UINT>(NumberArg(message)), NumberArg(wParam),
+                           static_cast<LPARAM>(NumberArg(lParam)), SMTO_ABORTIFHUNG, 5000,
+                           &result)) {
+    std::fprintf(stderr, "probe: %s did not answer\n", id);
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(result));
+  return 0;
+}
+
+int SetText(const char* id, int pieceCount, char** pieces) {
+  std::wstring text;
+  for (int i = 0; i < pieceCount; ++i) {
+    const std::string piece = pieces[i];
+    const std::size_t colon = piece.find(':', 7);
+    if (piece.rfind("repeat:", 0) == 0 && colon != std::string::npos) {
+      const unsigned long count = std::strtoul(piece.c_str() + 7, nullptr, 10);
+      const std::wstring repeated = Wide(piece.c_str() + colon + 1);
+      for (unsigned long n = 0; n < count; ++n) text += repeated;
+    } else {
+      text += Wide(piece.c_str());
+    }
+  }
+  HWND target = Target(id);
+  DWORD_PTR result = 0;
+  // The system copies the text across to the panel's process.
+  if (target == nullptr ||
+      !SendMessageTimeoutW(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                           SMTO_ABORTIFHUNG, 5000, &result)) {
+    std::fprintf(stderr, "probe: could not set the text of %s\n", id);
+    return 1;
+  }
+  return 0;
+}
+
+int CreateAgain(const char* caption) {
+  HWND panel = FindPanel();
+  DWORD processId = 0;
+  if (panel == nullptr || GetWindowThreadProcessId(panel, &processId) == 0) return 1;
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION, FALSE, processId);
+  if (process == nullptr) {
+    std::fprintf(stderr, "probe: cannot open the panel's process\n");
+    return 1;
+  }
+  // Zeroed memory of the panel's, as a creation parameter that points somewhere valid there.
+  void* block = VirtualAllocEx(process, nullptr, 1 << 16, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  CloseHandle(process);
+  if (block == nullptr) return 1;
+  // The system copies the structure and its texts across; the parameter goes as it is.
+  const std::wstring name = Wide(caption);
+  CREATESTRUCTW create{};
+  create.lpCreateParams = block;
+  create.lpszName = name.c_str();
+  create.lpszClass = kPanelClass;
+  for (UINT message : {WM_NCCREATE, WM_CREATE}) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(panel, message, 0, reinterpret_cast<LPARAM>(&create), SMTO_ABORTIFHUNG,
+                             5000, &result)) {
+      std::fprintf(stderr, "probe: the panel did not answer\n");
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
                " | alive [timeout_ms] | windows | panels | minimize [timeout_ms] | access ID"
-               " | repaint ID\n");
+               " | repaint ID | post ID MESSAGE WPARAM LPARAM | send ID MESSAGE WPARAM LPARAM"
+               " | settext ID PIECE... | create-again CAPTION\n");
   return 2;
 }
 
@@ -356,5 +453,9 @@ int main(int argc, char** argv) {
   if (command == "minimize") return Minimize(TimeoutArg(argc, argv, 2, 5000));
   if (command == "access" && argc == 3) return Access(argv[2]);
   if (command == "repaint" && argc == 3) return Repaint(argv[2]);
+  if (command == "post" && argc == 6) return Post(argv[2], argv[3], argv[4], argv[5]);
+  if (command == "send" && argc == 6) return Send(argv[2], argv[3], argv[4], argv[5]);
+  if (command == "settext" && argc >= 4) return SetText(argv[2], argc - 3, argv + 3);
+  if (command == "create-again" && argc == 3) return CreateAgain(argv[2]);
   return Usage();
 }
