@@ -91,6 +91,10 @@ class ForeignMessages(unittest.TestCase):
         self.post(WINDOW, WM_DPICHANGED, dpi_wparam(144), 0x10)
         self.post(WINDOW, WM_DPICHANGED, 0, 0)
         self.post(WINDOW, WM_DPICHANGED, dpi_wparam(0xFFFF), 0)
+        # Sent, with pointers that are the sender's to mean anything (the system copies what they
+        # point to, or refuses).
+        self.send(WINDOW, WM_GETDPISCALEDSIZE, 144, 0x10)
+        self.send(WINDOW, WM_DPICHANGED, dpi_wparam(144), 0x10)
         self.assert_operator_still_in_charge(before)
 
     def test_dpis_no_scale_factor_gives_are_ignored(self):
