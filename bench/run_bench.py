@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -460,10 +461,44 @@ def stripped_size(exe, workdir):
     return copy.stat().st_size
 
 
+def zipped_size(files, workdir):
+    """The bytes of a zip holding the files in one folder, deflated as cpack's zips are."""
+    archive = Path(workdir) / "baseline.zip"
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as out:
+        for file in files:
+            out.write(file, f"baseline/{Path(file).name}")
+    return archive.stat().st_size
+
+
+def release_zip_size(workdir):
+    """The release zip as `--target package` makes it (cpack), made afresh in workdir."""
+    subprocess.run(["cpack", "--config", str(BUILD_DIR / "CPackConfig.cmake"), "-B",
+                    str(workdir)], check=True, stdout=subprocess.DEVNULL)
+    (archive,) = Path(workdir).glob("*.zip")
+    return archive.stat().st_size
+
+
 def measure_size():
+    rows = []
     with tempfile.TemporaryDirectory() as workdir:
         ours, baseline = stripped_size(PANEL_EXE, workdir), stripped_size(BASELINE_EXE, workdir)
-    return [Row("Stripped exe size", ours, baseline, ours / baseline, "(reported)", None, "B")]
+        rows.append(Row("Stripped exe size", ours, baseline, ours / baseline, "(reported)", None,
+                        "B"))
+        release = release_zip_size(Path(workdir) / "release")
+        zipped = zipped_size([Path(workdir) / f"{BASELINE_EXE.stem}.stripped.exe"], workdir)
+        rows.append(Row("Release zip (exe and README) vs the baseline exe zipped", release, zipped,
+                        release / zipped, "(reported)", None, "B"))
+        # The clang build's, when that tree is built (cmake --workflow --preset windows-clang).
+        clang = BUILD_DIR.parent / "windows-clang"
+        if (clang / "app" / "quorbel.exe").exists() and \
+                (clang / "bench" / "quorbel_baseline.exe").exists():
+            clang_dir = Path(workdir) / "clang"
+            clang_dir.mkdir()
+            ours = stripped_size(clang / "app" / "quorbel.exe", clang_dir)
+            baseline = stripped_size(clang / "bench" / "quorbel_baseline.exe", clang_dir)
+            rows.append(Row("Stripped exe size, clang and lld build", ours, baseline,
+                            ours / baseline, "(reported)", None, "B"))
+    return rows
 
 
 # --- native micro-benchmarks -------------------------------------------------------------------

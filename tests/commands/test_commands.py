@@ -267,7 +267,7 @@ class Bench(unittest.TestCase):
             rows = json.loads(figures.read_text())["rows"]
         names = " | ".join(row["name"] for row in rows)
         for benchmark in ("Startup", "Key to third packet", "Poll tick", "Idle CPU", "ticks vs after the first",
-                          "Stripped exe size", "LeadingNumber"):
+                          "Stripped exe size", "Release zip", "LeadingNumber"):
             with self.subTest(benchmark):
                 self.assertIn(benchmark, names)
         self.assertIn(result.returncode, (0, 1), result.stderr[-4000:])
