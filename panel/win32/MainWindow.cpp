@@ -199,7 +199,6 @@ bool MainWindow::CreateControls() {
       milliampereLabel_ == nullptr || exitButton_ == nullptr) {
     return false;
   }
-  milliampereCaption_ = L"0mA";
   // The status line's rectangle reaches down into the value box's and the button's. It lies
   // beneath them and leaves their area alone when it repaints (each poll rewrites it).
   SetWindowPos(serialNumberLabel_, HWND_BOTTOM, 0, 0, 0, 0,
@@ -559,10 +558,10 @@ std::string MainWindow::SerialNumberTag() const { return serialNumberTag_; }
 void MainWindow::SetSerialNumberTag(const std::string& text) { serialNumberTag_ = text; }
 
 void MainWindow::SetMilliampereCaption(const std::string& caption) {
-  std::wstring wide = WideFromUtf8(caption);
-  if (wide == milliampereCaption_) return;
-  milliampereCaption_ = std::move(wide);
-  SetWindowTextW(milliampereLabel_, milliampereCaption_.c_str());
+  // As the status line: the readout shows the panel's caption after every call, also when
+  // another program wrote over it since.
+  const std::wstring wide = WideFromUtf8(caption);
+  if (WindowTextOf(milliampereLabel_) != wide) SetWindowTextW(milliampereLabel_, wide.c_str());
 }
 
 void MainWindow::EndProgram() {

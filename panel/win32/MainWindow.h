@@ -151,7 +151,6 @@ class MainWindow final : public FormView {
   std::wstring serialNumberCaption_;  // the status line as the panel last set it
   std::wstring announcedStatus_;      // the status line as screen readers last heard of it
   bool statusAnnouncementPending_ = false;
-  std::wstring milliampereCaption_;
 };
 
 }  // namespace quorbel

@@ -5,7 +5,7 @@ operator relies on."""
 
 import unittest
 
-from rig import NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, key_writes, poll_writes
+from rig import MILLIAMPERE_LABEL, NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, key_writes, poll_writes
 
 WM_NCDESTROY = 0x0082
 WM_DESTROY = 0x0002
@@ -134,6 +134,16 @@ class ForeignMessages(unittest.TestCase):
         rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=2.5)
         rig.probe("settext", str(SERIAL_LABEL), "Serial Number: 42")
         rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=1.5)
+
+    def test_an_overwritten_readout_shows_the_panels_text_at_the_next_change(self):
+        """A change of the box that leaves the value as it was still puts the readout back."""
+        rig = self.rig
+        rig.probe("settext", str(VALUE_BOX), "100")
+        rig.wait_text(MILLIAMPERE_LABEL, "4.9mA")
+        rig.probe("settext", str(MILLIAMPERE_LABEL), "99.9mA")
+        self.assertEqual(rig.text(MILLIAMPERE_LABEL), "99.9mA")
+        rig.probe("settext", str(VALUE_BOX), " 100")
+        rig.wait_text(MILLIAMPERE_LABEL, "4.9mA", timeout=1.5)
 
 
 if __name__ == "__main__":
