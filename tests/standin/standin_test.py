@@ -7,6 +7,7 @@ CreateFileA/DeviceIoControl path with standin_client.exe (which opens the board 
 does) and boardctl.exe. Ends with wineserver -k on that server only.
 """
 import argparse
+import ctypes
 import fcntl
 import os
 import re
@@ -15,6 +16,22 @@ import subprocess
 import sys
 import time
 import traceback
+
+
+# Wine's programs laid out without address randomisation: see tests/wine/fixed-layout.sh (a
+# start that fails with status 1 and no output, about once in a few thousand, without it). The
+# setting passes to every program started from here on.
+ADDR_NO_RANDOMIZE = 0x0040000
+
+
+def fixed_address_layout():
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(0xFFFFFFFF)
+    if current != -1 and not current & ADDR_NO_RANDOMIZE:
+        libc.personality(current | ADDR_NO_RANDOMIZE)
+
+
+fixed_address_layout()
 
 BOARD_PATH = "\\\\.\\QuorbelUsbIo0"
 DEFAULT_SERIAL = 305419896
