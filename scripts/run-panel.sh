@@ -6,6 +6,7 @@
 # virtual display until its first serial poll; then a screenshot of the window is saved, its
 # path and the board's packet log are printed, and everything that was started is ended.
 set -euo pipefail
+. "$(dirname "$0")/fixed-layout.sh"
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset windows >/dev/null

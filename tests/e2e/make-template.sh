@@ -3,7 +3,7 @@
 # from the current build. Made once; the driver is installed again on every run, so a rebuilt
 # driver is what the rigs load.
 set -eu
-. "$(dirname "$0")/../wine/fixed-layout.sh"
+. "$(dirname "$0")/../../scripts/fixed-layout.sh"
 # Wine takes a prefix by its absolute path only.
 template=$(realpath -m "$1")
 standin_sys=$(realpath "$2")

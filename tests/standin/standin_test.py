@@ -18,7 +18,7 @@ import time
 import traceback
 
 
-# Wine's programs laid out without address randomisation: see tests/wine/fixed-layout.sh (a
+# Wine's programs laid out without address randomisation: see scripts/fixed-layout.sh (a
 # start that fails with status 1 and no output, about once in a few thousand, without it). The
 # setting passes to every program started from here on.
 ADDR_NO_RANDOMIZE = 0x0040000

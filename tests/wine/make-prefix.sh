@@ -2,7 +2,7 @@
 # Makes a fresh 64-bit Wine prefix at the given path, unless one is already there, and waits until
 # its server and boot processes have ended, so that the prefix can be used or copied at once.
 set -eu
-. "$(dirname "$0")/fixed-layout.sh"
+. "$(dirname "$0")/../../scripts/fixed-layout.sh"
 # Wine takes a prefix by its absolute path only.
 prefix=$(realpath -m "$1")
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

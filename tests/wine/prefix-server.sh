@@ -8,7 +8,7 @@
 # its main runs. With one server kept for the whole run no test starts a server or meets one
 # on its way out.
 set -u
-. "$(dirname "$0")/fixed-layout.sh"
+. "$(dirname "$0")/../../scripts/fixed-layout.sh"
 command=${1:-}
 prefix=${2:-}
 if [ -z "$prefix" ] || { [ "$command" != start ] && [ "$command" != stop ]; }; then

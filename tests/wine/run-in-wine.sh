@@ -5,7 +5,7 @@
 # a test has no use for. A failure says how it ended and whether the prefix's server ran, so
 # that a program that never started is told from one that failed.
 set -u
-. "$(dirname "$0")/fixed-layout.sh"
+. "$(dirname "$0")/../../scripts/fixed-layout.sh"
 prefix=$1
 shift
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

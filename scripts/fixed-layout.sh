@@ -1,4 +1,5 @@
-# Sourced first by the test scripts that start Wine programs: runs the script again with the
+# Sourced first by the scripts that start Wine programs (the run scripts here, the test scripts
+# in tests/wine and tests/e2e), before they change directory: runs the script again with the
 # address space of new programs laid out without randomisation (setarch -R), which every
 # program it starts inherits.
 #
