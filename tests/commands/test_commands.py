@@ -1,11 +1,11 @@
-"""The commands the README shows, run here as a user runs them from the source folder, so that a
+"""The commands the README and the files of docs/ show, run here as a user runs them from the source folder, so that a
 broken command fails a test instead of a user: the panel with and without a display, boardctl
-against the running panel, the soak for a few seconds, the fault matrix replayed from a seed, the
-release zip, the native tests and the benchmarks' smoke run. Where the README's command runs long,
-the test runs it in a short form (fewer seconds, steps or counts); every other word is the
-README's own.
+against the running panel, the native build and tests, one end-to-end suite, the soak for a few
+seconds, the fault matrix replayed from a seed, the release zip and the benchmarks' smoke run.
+Where a documented command runs long, the test runs it in a short form (fewer seconds, steps or
+counts); every other word is the documentation's own.
 
-    python3 -m unittest test_commands.Documented      every README command has a runner here
+    python3 -m unittest test_commands.Documented      every documented command has a runner here
     python3 -m unittest test_commands.Soak            one runner (see the classes below)
 
 The runners build what the commands build (the scripts configure and build build/windows
@@ -24,6 +24,8 @@ from pathlib import Path
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 BUILD_DIR = SOURCE_DIR / "build" / "windows"
 README = SOURCE_DIR / "README.md"
+# The documents whose sh blocks are held to "every command shown is tested".
+DOCUMENTS = [README] + sorted((SOURCE_DIR / "docs").glob("*.md"))
 TEMPLATE_PREFIX = BUILD_DIR / "e2e" / "template"
 PROBE_EXE = BUILD_DIR / "tools" / "probe.exe"
 SERIAL_LABEL = "100"
@@ -31,10 +33,10 @@ NO_CONTROLLER = "No controller, check USB connection."
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
 
-def documented_commands(readme=README):
-    """Each command line of the README's sh blocks, without its comment."""
+def documented_commands(documents=DOCUMENTS):
+    """Each command line of the documents' sh blocks, without its comment."""
     commands, in_block = [], False
-    for line in readme.read_text().splitlines():
+    for line in "\n".join(document.read_text() for document in documents).splitlines():
         if line.startswith("```"):
             in_block = line.strip() == "```sh" and not in_block
             continue
@@ -45,7 +47,7 @@ def documented_commands(readme=README):
     return commands
 
 
-# Every command the README shows, and the runner here that runs it (None: the command is the
+# Every command the documents show, and the runner here that runs it (None: the command is the
 # test run itself, or one of its steps).
 RUNNERS = [
     (r"scripts/run-panel\.sh", "RunPanel, BoardControl"),
@@ -53,20 +55,23 @@ RUNNERS = [
     (r"scripts/boardctl\.sh \S.*", "BoardControl"),
     (r"cmake --workflow --preset (windows|windows-clang|all|native-sanitize|fuzz)", None),
     (r"cmake --build --preset windows --target package", "Package"),
+    (r"cmake --preset native", "NativeTests"),
+    (r"cmake --build --preset native", "NativeTests"),
     (r"ctest --preset native", "NativeTests"),
+    (r"ctest --test-dir build/windows -R e2e_\w+", "EndToEnd"),
     (r"scripts/soak\.sh .*", "Soak"),
     (r"QUORBEL_FAULT_SEED=\d+ QUORBEL_FAULT_STEPS=\d+ ctest --test-dir build/windows -R fault_matrix",
      "FaultMatrix"),
 ]
-# Commands the README names in its text rather than in an sh block.
+# Commands the documents name in their text rather than in an sh block.
 NAMED_IN_TEXT = ["bench/run.sh --smoke", "bench/run.sh --help"]
 
 
 def documented(pattern):
-    """The README's commands that match the pattern."""
+    """The documented commands that match the pattern."""
     found = [command for command in documented_commands() if re.fullmatch(pattern, command)]
     if not found:
-        raise AssertionError(f"the README shows no command like {pattern!r}")
+        raise AssertionError(f"the documentation shows no command like {pattern!r}")
     return found
 
 
@@ -81,14 +86,20 @@ def run(command, env=None, timeout=600, check=True):
 
 
 class Documented(unittest.TestCase):
-    def test_every_command_of_the_readme_has_a_runner(self):
+    def test_every_documented_command_has_a_runner(self):
         for command in documented_commands():
             with self.subTest(command):
                 matches = [pattern for pattern, _ in RUNNERS if re.fullmatch(pattern, command)]
                 self.assertEqual(len(matches), 1, "add the command to RUNNERS and run it here")
 
-    def test_commands_named_in_the_text_are_still_named(self):
+    def test_documents_are_linked_from_the_readme(self):
         text = README.read_text()
+        for document in DOCUMENTS[1:]:
+            with self.subTest(document.name):
+                self.assertIn(f"(docs/{document.name})", text)
+
+    def test_commands_named_in_the_text_are_still_named(self):
+        text = "\n".join(document.read_text() for document in DOCUMENTS)
         for command in NAMED_IN_TEXT:
             script, option = command.split()
             with self.subTest(command):
@@ -242,12 +253,23 @@ class Package(unittest.TestCase):
 
 
 class NativeTests(unittest.TestCase):
-    def test_native_preset(self):
-        (command,) = documented(r"ctest --preset native")
-        if not (SOURCE_DIR / "build" / "native" / "CTestTestfile.cmake").exists():
-            self.skipTest("no native tree (cmake --workflow --preset all makes it)")
-        result = run(command + " -R corpus")  # the corpus replays alone: a short form
-        self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [1-9]")
+    def test_native_build_and_tests(self):
+        # The inner loop in its order. The native tree is the one this run's ctest came from
+        # (the all workflow built it), so the configure and build find it up to date.
+        for pattern in (r"cmake --preset native", r"cmake --build --preset native"):
+            for command in documented(pattern):
+                run(command)
+        for command in documented(r"ctest --preset native"):
+            result = run(command + " -R corpus")  # the corpus replays alone: a short form
+            self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [1-9]")
+
+
+class EndToEnd(unittest.TestCase):
+    def test_one_suite_by_name(self):
+        for command in documented(r"ctest --test-dir build/windows -R e2e_\w+"):
+            result = run(command)
+            self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [2-9]")
+            self.assertIn(command.split()[-1], result.stdout)
 
 
 class Bench(unittest.TestCase):
