@@ -137,7 +137,7 @@ def x_window(rig, title, timeout=20):
 def board_log(rig):
     """The board's log as (driver time in µs, [8 bytes], outcome) per packet."""
     entries = []
-    for line in rig.boardctl("log", "-t").splitlines():
+    for line in rig.boardctl("log", "-t", "-r").splitlines():
         parts = line.split()
         if len(parts) >= 9:
             entries.append((int(parts[0]), [int(b, 16) for b in parts[1:9]], " ".join(parts[9:])))

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -39,9 +40,12 @@ const char kUsage[] =
     "\n"
     "  status                    key=value lines: plugged fail short serial open opens packets "
     "refused\n"
-    "  log [-t]                  recorded packets, oldest first: 8 hex bytes, then ' failed'\n"
-    "                            or ' short N' when the transfer was not a plain success;\n"
-    "                            -t puts the driver time in microseconds in front\n"
+    "  log [-t] [-r]             recorded packets, oldest first: 8 hex bytes, then ' failed'\n"
+    "                            or ' short N' when the transfer was not a plain success,\n"
+    "                            then what the packet says: a serial number request, or a\n"
+    "                            value with its pulse bit (byte 5's bit 3, high-low-high over\n"
+    "                            a value's three packets); -t puts the driver time in\n"
+    "                            microseconds in front, -r leaves the meaning out\n"
     "  clear                     empty the packet log\n"
     "  serial N                  serial number answered to command 11 (0..4294967295)\n"
     "  unplug | plug             remove or bring back the board (\\\\.\\QuorbelUsbIo0)\n"
@@ -54,6 +58,10 @@ const char kUsage[] =
     "  serve                     one command a line on stdin, as above; after each, its\n"
     "                            output, its messages, then the line 'end N' with its exit\n"
     "                            code; ends at the end of stdin\n"
+    "\n"
+    "\n"
+    "clear, serial, unplug, plug, fail and short print the board's state after the change,\n"
+    "and what a serial poll of the panel reads from it now.\n"
     "\n"
     "exit: 0 done, 1 wait timed out, 2 bad arguments, 3 driver not reachable\n";
 
@@ -170,7 +178,7 @@ void ExpectArgs(int argc, int min, int max, const char* command) {
 }
 
 std::string FormatEntry(const qsb_log_entry& e, bool with_time) {
-  char line[96];
+  char line[64];
   int n = 0;
   if (with_time)
     n = std::snprintf(line, sizeof line, "%llu ", static_cast<unsigned long long>(e.time_us));
@@ -182,6 +190,102 @@ std::string FormatEntry(const qsb_log_entry& e, bool with_time) {
   else if (e.outcome == QSB_OUTCOME_SHORT)
     std::snprintf(line + n, sizeof line - n, " short %u", static_cast<unsigned>(e.returned));
   return line;
+}
+
+// What a packet says, read as the panel writes them: a serial number request, or one of the
+// three packets of a value, whose pulse bit (bit 3 of byte 5) goes high, low, high. `place` is
+// how many packets of the same value's sequence came just before (0, 1 or 2), so that the
+// third can say whether the board got the value.
+class PacketMeaning {
+ public:
+  std::string Next(const qsb_log_entry& e) {
+    const unsigned char* b = e.bytes;
+    if (b[0] != 8 || b[1] != 0x12 || b[3] != 10 || b[6] != 0 || b[7] != 0 ||
+        (b[2] != QSB_COMMAND_WRITE_DAC && b[2] != QSB_COMMAND_READ_SERIAL)) {
+      place_ = 0;
+      return "not a packet the panel sends";
+    }
+    if (b[2] == QSB_COMMAND_READ_SERIAL) {
+      place_ = 0;
+      return "serial number request";
+    }
+    const unsigned value = b[4] + 256u * (b[5] & 7u);
+    const bool high = (b[5] & 8u) != 0;
+    const bool failed = e.outcome == QSB_OUTCOME_FAILED;
+    // high (1 of 3), low (2 of 3), high (3 of 3), all of one value.
+    if (high && place_ == 2 && value == value_) {
+      place_ = 0;
+      char text[96];
+      if (failed || failed_)
+        std::snprintf(text, sizeof text,
+                      "value %u, pulse bit high (3 of 3): not all reached the board", value);
+      else
+        std::snprintf(text, sizeof text,
+                      "value %u, pulse bit high (3 of 3): the board has %u (%.1f mA)", value, value,
+                      value * 100.0 / 2047.0);
+      return text;
+    }
+    int place = 0;
+    if (high) {
+      place_ = 1;
+      failed_ = failed;
+      place = 1;
+    } else if (place_ == 1 && value == value_) {
+      place_ = 2;
+      failed_ = failed_ || failed;
+      place = 2;
+    } else {
+      place_ = 0;
+    }
+    value_ = value;
+    char text[64];
+    if (place == 0)
+      std::snprintf(text, sizeof text, "value %u, pulse bit %s", value, high ? "high" : "low");
+    else
+      std::snprintf(text, sizeof text, "value %u, pulse bit %s (%d of 3)", value,
+                    high ? "high" : "low", place);
+    return text;
+  }
+
+ private:
+  int place_ = 0;
+  unsigned value_ = 0;
+  bool failed_ = false;
+};
+
+// The raw bytes and outcome in a column of their own, then the meaning.
+std::string FormatDecoded(const qsb_log_entry& e, bool with_time, PacketMeaning& meaning) {
+  std::string line = FormatEntry(e, with_time);
+  const std::size_t column = (with_time ? line.find(' ') + 1 : 0) + 33;
+  line.resize(std::max(column, line.size() + 2), ' ');
+  return line + meaning.Next(e);
+}
+
+// The board's state in one line, and what a serial poll reads from the board in that state:
+// the serial from bytes 0-3 of the answer, least significant first, with any bytes a short
+// answer leaves out read as 0 (the panel does not look at the count).
+std::string StateText(const qsb_status& s) {
+  char state[192];
+  std::snprintf(state, sizeof state,
+                "board: %s, transfers %s, answers %u of 8 bytes, serial %lu; %ld handle%s open, "
+                "%llu packet%s logged\n",
+                s.plugged ? "plugged in" : "unplugged", s.fail ? "fail" : "succeed", s.short_len,
+                static_cast<unsigned long>(s.serial), static_cast<long>(s.open_handles),
+                s.open_handles == 1 ? "" : "s", static_cast<unsigned long long>(s.packets),
+                s.packets == 1 ? "" : "s");
+  std::string text = state;
+  if (!s.plugged) return text + "a serial poll reads: \"No controller, check USB connection.\"\n";
+  if (s.fail) return text + "a serial poll reads: \"Serial Number: 0\" (the transfer fails)\n";
+  std::uint32_t serial = s.serial;
+  if (s.short_len < 4) serial &= s.short_len == 0 ? 0u : (1u << (8 * s.short_len)) - 1u;
+  char poll[160];
+  const char* why = s.short_len == 8 ? ""
+                    : s.short_len >= 4
+                        ? " (the serial number is in bytes 0-3, which a short answer still holds)"
+                        : " (the bytes a short answer leaves out read as 0)";
+  std::snprintf(poll, sizeof poll, "a serial poll reads: \"Serial Number: %lu\"%s\n",
+                static_cast<unsigned long>(serial), why);
+  return text + poll;
 }
 
 template <typename Done>
@@ -219,17 +323,20 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return kExitOk;
   }
   if (command == "log") {
-    ExpectArgs(argc, 0, 1, argv[1]);
-    bool with_time = false;
-    if (argc == 3) {
-      if (std::string_view(argv[2]) != "-t")
-        throw UsageError{std::string("unknown option for 'log': '") + argv[2] + "'"};
-      with_time = true;
+    ExpectArgs(argc, 0, 2, argv[1]);
+    bool with_time = false, raw = false;
+    for (int i = 2; i < argc; ++i) {
+      const std::string_view option = argv[i];
+      bool& flag = option == "-t" ? with_time : raw;
+      if ((option != "-t" && option != "-r") || flag)
+        throw UsageError{std::string("unknown option for 'log': '") + argv[i] + "'"};
+      flag = true;
     }
     Control control;
     std::string text;
+    PacketMeaning meaning;
     for (const qsb_log_entry& e : control.Log()) {
-      text += FormatEntry(e, with_time);
+      text += raw ? FormatEntry(e, with_time) : FormatDecoded(e, with_time, meaning);
       text += '\n';
     }
     std::fputs(text.c_str(), out);
@@ -239,6 +346,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     ExpectArgs(argc, 0, 0, argv[1]);
     Control control;
     control.Call(QSB_IOCTL_CLEAR_LOG, nullptr, 0, nullptr, 0, "clearing the log");
+    std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
   if (command == "serial") {
@@ -246,6 +354,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     auto serial = static_cast<std::uint32_t>(ParseNumber(argv[2], UINT32_MAX, "serial"));
     Control control;
     control.SetU32(QSB_IOCTL_SET_SERIAL, serial, "setting the serial");
+    std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
   if (command == "unplug" || command == "plug") {
@@ -253,6 +362,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Control control;
     control.SetU32(QSB_IOCTL_SET_PLUGGED, command == "plug" ? 1 : 0,
                    command == "plug" ? "plugging the board in" : "unplugging the board");
+    std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
   if (command == "fail") {
@@ -262,6 +372,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       throw UsageError{std::string("'fail' takes on or off, got '") + argv[2] + "'"};
     Control control;
     control.SetU32(QSB_IOCTL_SET_FAIL, mode == "on" ? 1 : 0, "setting fail mode");
+    std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
   if (command == "short") {
@@ -269,6 +380,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     auto n = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_REPLY_BYTES, "short length"));
     Control control;
     control.SetU32(QSB_IOCTL_SET_SHORT, n, "setting the answer length");
+    std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
   if (command == "handles") {

@@ -51,6 +51,7 @@ def documented_commands(documents=DOCUMENTS):
 # test run itself, or one of its steps).
 RUNNERS = [
     (r"scripts/run-panel\.sh", "RunPanel, BoardControl"),
+    (r"scripts/run-panel\.sh --(keep|screenshot|end)", "KeptPanel"),
     (r"scripts/test\.sh", None),
     (r"scripts/boardctl\.sh \S.*", "BoardControl"),
     (r"cmake --workflow --preset (windows|windows-clang|all|native-sanitize|fuzz)", None),
@@ -164,6 +165,18 @@ class RunPanel(unittest.TestCase):
         self.assertRegex(log, r"[0-9A-F]{2}( [0-9A-F]{2}){7}", "no packets in the board's log")
 
 
+# What each command that changes the board prints of its new state.
+STATE_LINES = r"^board: .*; \d+ handles? open, \d+ packets? logged\na serial poll reads: .*\n$"
+CHANGES = {
+    "clear": lambda args: " 0 packets logged",
+    "serial": lambda args: f"serial {args[1]};",
+    "unplug": lambda args: "board: unplugged,",
+    "plug": lambda args: "board: plugged in,",
+    "fail": lambda args: "transfers fail," if args[1] == "on" else "transfers succeed,",
+    "short": lambda args: f"answers {args[1]} of 8 bytes",
+}
+
+
 class BoardControl(unittest.TestCase):
     """scripts/run-panel.sh with a display leaves the panel running; each boardctl.sh command of
     the README is run against it in the README's order, and what it should do to the board is
@@ -171,8 +184,12 @@ class BoardControl(unittest.TestCase):
 
     def expect(self, args, result, label_reads):
         word = args[0]
+        if word in CHANGES:
+            self.assertRegex(result.stdout, STATE_LINES)
+            self.assertIn(CHANGES[word](args), result.stdout)
         if word == "log":
-            self.assertRegex(result.stdout, r"[0-9A-F]{2}( [0-9A-F]{2}){7}")
+            self.assertRegex(result.stdout, r"[0-9A-F]{2}( [0-9A-F]{2}){7} +(serial number request|"
+                                            r"value \d+, pulse bit (high|low))")
         elif word == "handles":
             self.assertRegex(result.stdout, r"open \d+ opens \d+")
         elif word == "unplug":
@@ -222,6 +239,82 @@ class BoardControl(unittest.TestCase):
             finally:
                 panel.kill()
                 panel.wait(10)
+
+
+def process_runs(pid):
+    """Whether the process runs: it exists and has not ended (an ended one nobody reaped yet
+    still has its /proc entry)."""
+    try:
+        state = re.search(r"^State:\s*(\S)", Path(f"/proc/{pid}/status").read_text(), re.M)
+    except OSError:
+        return False
+    return state is not None and state.group(1) not in "ZX"
+
+
+class KeptPanel(unittest.TestCase):
+    """run-panel.sh --keep without a display: the panel stays up on its private display, is
+    driven and seen there, and --end ends it, after which boardctl.sh finds no panel."""
+
+    def test_keep_see_drive_and_end(self):
+        keep, = documented(r"scripts/run-panel\.sh --keep")
+        shoot, = documented(r"scripts/run-panel\.sh --screenshot")
+        end, = documented(r"scripts/run-panel\.sh --end")
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        with PrivatePrefix() as prefix:
+            keepfile = Path(str(prefix.path) + ".display")
+            try:
+                kept = subprocess.run(["bash", "-c", keep], cwd=SOURCE_DIR, capture_output=True,
+                                      text=True, env={**env, **prefix.env()}, timeout=300)
+                self.assertEqual(kept.returncode, 0, kept.stderr[-4000:])
+                display = re.search(r"private display (:\d+) \(Xvfb, pid (\d+)\)", kept.stdout)
+                self.assertIsNotNone(display, kept.stdout)
+                for command in (shoot, end, "scripts/boardctl.sh log"):
+                    self.assertIn(command, kept.stdout)
+                # The script has ended; the panel and its display run on.
+                again = run("scripts/boardctl.sh serial 513", env=prefix.env())
+                self.assertIn("serial 513;", again.stdout)
+                started = time.time()
+                shot = run(shoot, env=prefix.env()).stdout
+                path = Path(re.search(r"^Screenshot of the panel: (\S+)$", shot, re.M).group(1))
+                self.assertGreaterEqual(path.stat().st_mtime, started - 1)
+                self.assertEqual(run(keep, env=prefix.env(), check=False).returncode, 1,
+                                 "a second --keep while one runs")
+                self.assertIn(display.group(1), run(end, env=prefix.env()).stdout)
+                self.assertFalse(process_runs(display.group(2)), "Xvfb still runs")
+                gone = run("scripts/boardctl.sh log", env=prefix.env(), check=False)
+                self.assertEqual(gone.returncode, 3, gone.stdout)
+                self.assertIn("no panel runs", gone.stderr)
+            finally:
+                # A failed run leaves no display behind: the one the script started, by its pid.
+                if keepfile.exists():
+                    pid = keepfile.read_text().split()[1]
+                    if process_runs(pid) and Path(f"/proc/{pid}/comm").read_text().strip() == "Xvfb":
+                        os.kill(int(pid), 15)
+
+
+class BoardWithoutPanel(unittest.TestCase):
+    """boardctl.sh with no panel running says so and exits 3, rather than loading a board for
+    the one command and throwing it away: on a fresh clone (nothing built, no prefix) and with
+    a prefix whose panel has ended."""
+
+    def test_says_no_panel_runs(self):
+        with tempfile.TemporaryDirectory() as clone, PrivatePrefix() as prefix:
+            shutil.copytree(SOURCE_DIR / "scripts", Path(clone) / "scripts")
+            cases = [("a fresh clone", clone, {"QUORBEL_PREFIX": ""}, "(not made yet)"),
+                     ("a prefix without a panel", SOURCE_DIR, prefix.env(), str(prefix.path))]
+            for name, folder, env, where in cases:
+                for command in ("scripts/boardctl.sh log", "scripts/boardctl.sh serial 513"):
+                    with self.subTest(name, command=command):
+                        environment = {**os.environ, **env}
+                        if not env.get("QUORBEL_PREFIX"):
+                            environment.pop("QUORBEL_PREFIX", None)
+                        result = subprocess.run(["bash", "-c", command], cwd=folder, text=True,
+                                                capture_output=True, env=environment, timeout=60)
+                        self.assertEqual(result.returncode, 3, result.stderr)
+                        self.assertEqual(result.stdout, "")
+                        self.assertIn("no panel runs", result.stderr)
+                        self.assertIn(where, result.stderr)
+                        self.assertIn("scripts/run-panel.sh --keep", result.stderr)
 
 
 class Soak(unittest.TestCase):

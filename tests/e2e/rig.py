@@ -315,7 +315,7 @@ class Rig:
 
     def packets(self):
         """The board's packet log, one string of eight hex bytes (plus any outcome) per packet."""
-        return [line for line in self.boardctl("log").splitlines() if line.strip()]
+        return [line for line in self.boardctl("log", "-r").splitlines() if line.strip()]
 
     def clear_log(self):
         self.boardctl("clear")

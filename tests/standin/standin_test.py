@@ -143,7 +143,8 @@ class Board:
         return {k: int(v) for k, v in pairs}
 
     def log(self, *flags):
-        return self.ok("log", *flags).splitlines()
+        """The raw log: bytes and outcome only."""
+        return self.ok("log", "-r", *flags).splitlines()
 
     def standin(self, *args):
         return self.wine.run(self.args.standin, *args)
@@ -202,6 +203,46 @@ def check_panel_traffic_logged_in_order(b):
     stamps = [int(line.split(" ", 1)[0]) for line in timed_lines]
     expect([line.split(" ", 1)[1] for line in timed_lines], b.log(), "log -t without its stamps")
     assert stamps == sorted(stamps) and stamps[0] > 0, f"timestamps not in order: {stamps}"
+
+
+def check_log_says_what_each_packet_means(b):
+    """Beside the bytes: the request, or the value and its pulse bit with the place in its
+    sequence of three; the third says whether all three reached the board."""
+    b.reset()
+    for request in ["update 1234", "poll", "open", "send 08 12 0A 0A 05 00 00 00",
+                    "send 08 12 0A 0A 05 08 00 00", "send 08 12 0A 0A 06 00 00 00",
+                    "send 08 12 0C 0A 00 00 00 00", "send 08 12 0A 0A FF 0F 00 00",
+                    "send 08 12 0A 0A 03 08 00 00"]:
+        assert b.client(request).startswith("ok"), request
+    b.ok("fail", "on")
+    assert not b.client("send 08 12 0A 0A 03 00 00 00").startswith("ok")
+    b.ok("fail", "off")
+    assert b.client("send 08 12 0A 0A 03 08 00 00").startswith("ok")
+    b.ok("short", 2)
+    assert b.client("poll").startswith("ok")
+    b.ok("short", 8)
+    b.client("close")
+    expect(b.ctl("wait", "handles", 0, 5000)[0], 0, "the client's handle closed")
+    expect(b.ok("wait", "packets", 13, 5000), "", "wait packets 13")
+    expect([re.sub(r" {2,}", " | ", line) for line in b.ok("log").splitlines()], [
+        "08 12 0A 0A D2 0C 00 00 | value 1234, pulse bit high (1 of 3)",
+        "08 12 0A 0A D2 04 00 00 | value 1234, pulse bit low (2 of 3)",
+        "08 12 0A 0A D2 0C 00 00 | value 1234, pulse bit high (3 of 3): the board has 1234 "
+        "(60.3 mA)",
+        "08 12 0B 0A 00 00 00 00 | serial number request",
+        "08 12 0A 0A 05 00 00 00 | value 5, pulse bit low",
+        "08 12 0A 0A 05 08 00 00 | value 5, pulse bit high (1 of 3)",
+        "08 12 0A 0A 06 00 00 00 | value 6, pulse bit low",
+        "08 12 0C 0A 00 00 00 00 | not a packet the panel sends",
+        "08 12 0A 0A FF 0F 00 00 | value 2047, pulse bit high (1 of 3)",
+        "08 12 0A 0A 03 08 00 00 | value 3, pulse bit high (1 of 3)",
+        "08 12 0A 0A 03 00 00 00 failed | value 3, pulse bit low (2 of 3)",
+        "08 12 0A 0A 03 08 00 00 | value 3, pulse bit high (3 of 3): not all reached the board",
+        "08 12 0B 0A 00 00 00 00 short 2 | serial number request",
+    ], "decoded log")
+    timed = b.ok("log", "-t").splitlines()
+    expect([line.split(" ", 1)[1] for line in timed], b.ok("log").splitlines(),
+           "log -t: the time, then the same line")
 
 
 def check_serial_answered_lsb_first(b):
@@ -378,9 +419,44 @@ def check_stop_start_restart(b):
                          "08 12 0A 0A 09 08 00 00"], f"log after restart {round_}")
 
 
+def check_changes_print_the_new_state(b):
+    """Each command that changes the board prints its state read back after the change, and
+    what a serial poll reads from the board now."""
+    b.reset()
+    state = ("board: {plugged}, transfers {fail}, answers {short} of 8 bytes, serial {serial}; "
+             "0 handles open, {packets} logged\na serial poll reads: {reads}\n")
+    normal = dict(plugged="plugged in", fail="succeed", short=8, serial=DEFAULT_SERIAL,
+                  packets="0 packets", reads=f'"Serial Number: {DEFAULT_SERIAL}"')
+    cases = [
+        (["serial", 513], dict(serial=513, reads='"Serial Number: 513"')),
+        (["short", 4], dict(serial=513, short=4, reads='"Serial Number: 513" (the serial number '
+                                                       'is in bytes 0-3, which a short answer '
+                                                       'still holds)')),
+        (["short", 1], dict(serial=513, short=1, reads='"Serial Number: 1" (the bytes a short '
+                                                       'answer leaves out read as 0)')),
+        (["short", 0], dict(serial=513, short=0, reads='"Serial Number: 0" (the bytes a short '
+                                                       'answer leaves out read as 0)')),
+        (["short", 8], dict(serial=513, reads='"Serial Number: 513"')),
+        (["fail", "on"], dict(serial=513, fail="fail",
+                              reads='"Serial Number: 0" (the transfer fails)')),
+        (["unplug"], dict(serial=513, fail="fail", plugged="unplugged",
+                          reads='"No controller, check USB connection."')),
+        (["fail", "off"], dict(serial=513, plugged="unplugged",
+                               reads='"No controller, check USB connection."')),
+        (["plug"], dict(serial=513, reads='"Serial Number: 513"')),
+        (["serial", DEFAULT_SERIAL], {}),
+    ]
+    for args, change in cases:
+        expect(b.ok(*args), state.format(**{**normal, **change}), f"boardctl {args}")
+    assert b.client("poll").startswith("ok")
+    b.ok("wait", "packets", 1, 5000)
+    expect(b.ok("clear"), state.format(**normal), "boardctl clear after a packet")
+
+
 def check_boardctl_rejects_bad_arguments(b):
     cases = [
-        [], ["bogus"], ["status", "extra"], ["log", "-x"], ["serial"], ["serial", "-1"],
+        [], ["bogus"], ["status", "extra"], ["log", "-x"], ["log", "-t", "-t"],
+        ["log", "-r", "-t", "-r"], ["serial"], ["serial", "-1"],
         ["serial", "4294967296"], ["serial", "12x"], ["serial", ""], ["short", "9"],
         ["short", "two"], ["fail", "maybe"], ["fail"], ["plug", "now"], ["wait"],
         ["wait", "packets"], ["wait", "bytes", "1"], ["wait", "handles", "1", "soon"],
@@ -419,6 +495,8 @@ CHECKS = [
     check_registry_value_published,
     check_fresh_driver_state,
     check_panel_traffic_logged_in_order,
+    check_log_says_what_each_packet_means,
+    check_changes_print_the_new_state,
     check_serial_answered_lsb_first,
     check_short_answers,
     check_fail_mode,
