@@ -3,10 +3,12 @@
 # the same run on this machine) and prints one table: benchmark, ours, baseline, ratio, target.
 #
 #   bench/run.sh            the full run (about ten minutes: idle takes 2 x 60 s)
-#   bench/run.sh --smoke    small counts, a minute: shows that everything works
+#   bench/run.sh --smoke    small counts, a minute: shows that every measurement runs
 #   bench/run.sh --help     every parameter (counts, idle seconds, --only, --json)
 #
-# Exits 1 when a figure misses its target, 0 otherwise.
+# The full run exits 1 when a figure misses its target, 0 otherwise. The smoke run reports the
+# ratios without judging them (its counts are too small for that) and exits 0 when every
+# measurement ran; a measurement that fails ends it with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

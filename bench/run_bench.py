@@ -82,12 +82,13 @@ def figure(value, unit):
     return f"{value:.2f} {unit}".strip()
 
 
-def print_table(rows, parameters):
+def print_table(rows, parameters, judged=True):
     header = ("benchmark", "ours", "baseline", "ratio", "target")
     lines = [header, tuple("---" for _ in header)]
+    missed = " MISSED" if judged else " missed (not judged)"
     for row in rows:
         ratio = row.ratio if isinstance(row.ratio, str) else f"{row.ratio:.2f}"
-        target = row.target + ("" if row.met is None else (" met" if row.met else " MISSED"))
+        target = row.target + ("" if row.met is None else (" met" if row.met else missed))
         lines.append((row.name, figure(row.ours, row.unit), figure(row.baseline, row.unit), ratio,
                       target))
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
@@ -546,7 +547,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--smoke", action="store_true",
-                        help="a short run with small counts: shows that everything works")
+                        help="a short run with small counts: shows that every measurement runs "
+                        "and reports its figures; exits 0 whatever the ratios")
     parser.add_argument("--runs", type=int, help="startup runs per program (default 10, smoke 2)")
     parser.add_argument("--keys", type=int, help="keys per program (default 600, smoke 40)")
     parser.add_argument("--ticks", type=int, help="timed ticks per side (default 500, smoke 20)")
@@ -615,14 +617,22 @@ def main():
     parameters = (f"{'smoke' if args.smoke else 'full'} run: startup {args.runs} runs each, "
                   f"{args.keys} keys each, {args.ticks} ticks each, idle {args.idle_seconds:g} s "
                   f"each, memory {args.memory_ticks} ticks, native {args.native_repetitions} reps")
-    print_table(rows, parameters)
+    print_table(rows, parameters, judged=not args.smoke)
     for note in notes:
         print(f"\n{note}")
     if args.json:
         args.json.write_text(json.dumps({"parameters": parameters, "notes": notes,
                                          "rows": [vars(r) for r in rows], "detail": detail},
                                         indent=2, default=str))
-    return 0 if all(r.met is not False for r in rows) else 1
+    missed = [row.name for row in rows if row.met is False]
+    if args.smoke:
+        # Small counts on a machine that may be busy say little about a ratio: the smoke run
+        # shows that every measurement runs and gives its figures, and the full run judges them.
+        print(f"\nsmoke run: every measurement ran; {len(missed)} of "
+              f"{sum(row.met is not None for row in rows)} targets missed with these counts "
+              f"(not judged: the full run judges them)")
+        return 0
+    return 0 if not missed else 1
 
 
 if __name__ == "__main__":

@@ -372,7 +372,8 @@ class Bench(unittest.TestCase):
 
     def test_smoke_run_measures_everything(self):
         # The smoke run's counts, shorter still; whether a figure meets its target with these
-        # counts on a busy machine is no concern here: every benchmark must give its figure.
+        # counts on a busy machine is no concern here: every benchmark must give its figure, and
+        # the run then ends with 0.
         with tempfile.TemporaryDirectory() as workdir:
             figures = Path(workdir) / "figures.json"
             result = run(f"bench/run.sh --smoke --runs 1 --keys 10 --ticks 5 --idle-seconds 1 "
@@ -385,4 +386,5 @@ class Bench(unittest.TestCase):
                           "Stripped exe size", "Release zip", "LeadingNumber"):
             with self.subTest(benchmark):
                 self.assertIn(benchmark, names)
-        self.assertIn(result.returncode, (0, 1), result.stderr[-4000:])
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        self.assertIn("smoke run: every measurement ran", result.stdout)
