@@ -113,6 +113,7 @@ bool UsbDevice::CloseDevice() {
 
 DeviceReply UsbDevice::SendPacket(DevicePacket& packet) {
   DeviceReply reply{};
+  lastTransferWentThrough_ = false;
   if (!deviceHandle_) return reply;
   try {
     packet.Stamp0 = kStamp0;
@@ -127,8 +128,10 @@ DeviceReply UsbDevice::SendPacket(DevicePacket& packet) {
                                 answer.data(), kReplyBytes, &returned)) {
       // Whatever the board did not send stays zero: the buffer started zeroed.
       std::memcpy(reply.Bytes.data(), answer.data(), kReplyBytes);
+      lastTransferWentThrough_ = true;
     }
   } catch (...) {
+    lastTransferWentThrough_ = false;
     return DeviceReply{};
   }
   return reply;

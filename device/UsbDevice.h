@@ -56,6 +56,9 @@ class UsbDevice {
   bool CloseDevice();
   // Stamps the caller's packet and transfers it; all-zero reply when nothing came back.
   DeviceReply SendPacket(DevicePacket& packet);
+  // Whether the last SendPacket reached the board: the driver reported the transfer a success.
+  // False before any transfer, and after one that found no usable device or that failed.
+  bool LastTransferWentThrough() const { return lastTransferWentThrough_; }
   // One registry value as text (the whole 255-character buffer), or defaultText.
   std::string ReadRegistryText(RegistryRoot rootKey, const std::string& subKey,
                                const std::string& valueName, const std::string& defaultText);
@@ -68,6 +71,7 @@ class UsbDevice {
   StatusTagSlot& statusTag_;
   UniqueDeviceHandle deviceHandle_;  // a handle still open when the module ends is closed
   std::string devicePath_;
+  bool lastTransferWentThrough_ = false;
 };
 
 // Keeps the device open for one event handler: OpenDevice on entry, CloseDevice on every way out.

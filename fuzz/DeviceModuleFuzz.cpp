@@ -405,8 +405,15 @@ class Rig {
     CheckOpen(expected, expected.Result, what);
     const std::string caption = expected.Result ? captionBefore : expected.Tag;
     if (view_.SerialCaption != caption) Fail("the serial caption after a write", what);
-    if (view_.Colour != quorbel::TextColour::Black) Fail("grey after a write", what);
     const bool writes = expected.Usable && Transfers();
+    // Black only when the board took all three packets.
+    const bool reached = writes && board_.TransferResult == FakeDeviceSystem::Transfer::Answer;
+    if (reached && view_.Colour != quorbel::TextColour::Black) {
+      Fail("grey after a write that reached the board", what);
+    }
+    if (!reached && view_.Colour != quorbel::TextColour::GreyText) {
+      Fail("black after a write that did not reach the board", what);
+    }
     if (board_.Sent.size() != (writes ? 3u : 0u)) Fail("not one three-packet write", what);
     CheckNothingOpen(what);
   }

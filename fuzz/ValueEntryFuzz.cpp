@@ -277,7 +277,8 @@ class Session {
 
   void Expect(Effect effect, const auto& beforeWrite) {
     beforeWrite();
-    screen_.Colour = TextColour::Black;
+    // Black once the board has the value; without the plug the write reached nothing.
+    screen_.Colour = board_.BoardPresent ? TextColour::Black : TextColour::GreyText;
     CheckScreen("key down");
     CheckPackets(effect, "key down");
   }
@@ -301,7 +302,7 @@ class Session {
            what + ": " + Printable(text) + ", expected " + Printable(screen_.Text));
     }
     if (view_.Colour != screen_.Colour) {
-      Fail(screen_.Colour == TextColour::Black ? "grey after a write" : "black after a change",
+      Fail(screen_.Colour == TextColour::Black ? "grey after a write" : "black for an unsent value",
            what);
     }
     if (view_.MilliampereCaption != screen_.Readout) {

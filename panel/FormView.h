@@ -10,8 +10,8 @@
 namespace quorbel {
 
 enum class TextColour {
-  Black,     // the value on screen has gone out to the board
-  GreyText,  // the system grey-text colour: the value on screen differs from what was sent
+  Black,     // the board has the value on screen: its last write's transfers all went through
+  GreyText,  // the system grey-text colour: the value on screen may not be what the board has
 };
 
 class FormView : public StatusTagSlot {

@@ -39,18 +39,27 @@ void FillDacPackets(DacData data, DevicePacket (&packets)[3]) {
 void MainForm::Form_Load() { UpdateDAC(); }
 
 void MainForm::UpdateDAC() {
+  // Black tells the operator that the board has the value on screen: only a write whose three
+  // packets all reached it. No path, a device that did not open, a failed transfer: grey.
+  bool allWentThrough = false;
   {
     DeviceSession session(device_);
     if (!session.Opened()) view_.SetSerialNumberCaption(view_.SerialNumberTag());
-    view_.SetCurrentForeground(TextColour::Black);
     try {
       DevicePacket packets[3];
       FillDacPackets(DacDataFor(LeadingNumber(view_.CurrentText())), packets);
-      for (DevicePacket& packet : packets) device_.SendPacket(packet);
+      allWentThrough = true;
+      for (DevicePacket& packet : packets) {
+        // A packet that fails does not stop the ones after it.
+        device_.SendPacket(packet);
+        allWentThrough = allWentThrough && device_.LastTransferWentThrough();
+      }
     } catch (const std::exception&) {
       // A step that fails is skipped; the device is still closed and the focus still returns.
+      allWentThrough = false;
     }
   }
+  view_.SetCurrentForeground(allWentThrough ? TextColour::Black : TextColour::GreyText);
   view_.FocusCurrent();
 }
 

@@ -1,10 +1,14 @@
 """The panel under trouble it cannot prevent: the board's driver stopped and restarted under it,
 short answers, and the registry value pointing elsewhere, emptied or deleted. The panel keeps
-answering, shows the status, and recovers on its own."""
+answering, shows the status, and recovers on its own. A write that did not reach the board
+leaves the value grey on screen, whatever kept it from the board."""
 
+import time
 import unittest
 
-from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events
+from rig import (NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, RigError, events, parse_packet,
+                 poll_writes, wait_until)
+from test_window import black_text
 
 SERIAL = "Serial Number: 67305985"  # 0x04030201
 
@@ -17,6 +21,9 @@ class BoardFaults(unittest.TestCase):
         cls.rig.start_panel()
         cls.path = cls.rig.device_name()
         cls.rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+        cls.box = cls.rig.dump()[VALUE_BOX]["rect"]
+        # The caret to the end: the value drawn as plain text, not as a selection.
+        cls.rig.key("End")
 
     @classmethod
     def tearDownClass(cls):
@@ -25,11 +32,67 @@ class BoardFaults(unittest.TestCase):
     def assert_recovers(self):
         rig = self.rig
         rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+        value = int(rig.text(VALUE_BOX))
         rig.clear_log()
         lines = rig.wait_packets(4)
-        self.assertEqual(events(lines[:4]), [("poll", ""), ("write", 0, "")])
+        self.assertEqual(events(lines[:4]), [("poll", ""), ("write", value, "")])
         rig.wait_handles(0)
         self.assertEqual(rig.probe("alive", check=False).strip(), "")
+
+    def wait_colour(self, black, what):
+        """Waits until the value box shows its text black (or grey), then checks that it stays
+        so for a moment: the colour the panel settled on, not one on its way."""
+        want = "black" if black else "grey"
+        try:
+            wait_until(lambda: black_text(self.rig, self.box) == black, 3, interval=0.2,
+                       what=f"the value in {want}")
+        except RigError:
+            self.fail(f"{what}: the value is not {want} on screen")
+        time.sleep(0.3)
+        self.assertEqual(black_text(self.rig, self.box), black, f"{what}: the value {want}")
+
+    def test_a_write_that_does_not_reach_the_board_leaves_the_value_grey(self):
+        rig = self.rig
+        not_a_board = rig.workdir / "not-a-board.txt"
+        not_a_board.write_text("a file, not the board\n")
+        a_file = "Z:" + str(not_a_board).replace("/", "\\")
+        faults = [
+            # name, the fault, the status line under it, what the board gets of the write, undo
+            ("unplugged", lambda: rig.boardctl("unplug"), NO_CONTROLLER, "nothing",
+             lambda: rig.boardctl("plug")),
+            ("every transfer failing", lambda: rig.boardctl("fail", "on"), "Serial Number: 0",
+             "failed", lambda: rig.boardctl("fail", "off")),
+            ("a file for the device", lambda: rig.set_device_name(a_file), "Serial Number: 0",
+             "nothing", lambda: rig.set_device_name(self.path)),
+            ("the null device for the device", lambda: rig.set_device_name(r"\\.\NUL"),
+             "Serial Number: 0", "nothing", lambda: rig.set_device_name(self.path)),
+        ]
+        for name, fault, status, board_gets, undo in faults:
+            with self.subTest(fault=name):
+                rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+                self.wait_colour(True, f"{name}: before")
+                fault()
+                rig.wait_text(SERIAL_LABEL, status, timeout=5)
+                value = int(rig.text(VALUE_BOX)) + 1
+                rig.clear_log()
+                rig.key("Up")
+                rig.wait_text(VALUE_BOX, str(value))
+                self.wait_colour(False, f"{name}: the write of {value}")
+                lines = rig.packets()
+                if board_gets == "nothing":
+                    self.assertEqual(lines, [], f"{name}: packets reached the board")
+                else:
+                    self.assertIn(("write", value, "failed"), events(lines), name)
+                    self.assertTrue(all(parse_packet(line)[1] == "failed" for line in lines),
+                                    f"{name}: {lines}")
+                undo()
+                # The next clean poll writes the value, and it shows black again.
+                rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+                rig.clear_log()
+                lines = rig.wait_packets(4)
+                self.assertEqual(poll_writes(lines)[:1], [value], f"{name}: after the undo")
+                self.wait_colour(True, f"{name}: after the undo")
+        rig.wait_handles(0)
 
     def test_driver_stopped_and_started_again(self):
         rig = self.rig

@@ -3,7 +3,7 @@ each key, and the colour of the value on screen."""
 
 import unittest
 
-from rig import MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, key_writes, poll_writes
+from rig import MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, events, key_writes, poll_writes
 
 
 def empty_the_box(rig):
@@ -68,12 +68,18 @@ class ValueEntry(unittest.TestCase):
     def test_text_turns_grey_on_typing_and_black_after_the_write(self):
         from test_window import black_text
         rig = self.rig
-        rig.boardctl("unplug")  # no clean poll rewrites the value meanwhile
-        empty_the_box(rig)
-        rig.type("5")
-        rig.wait_text(VALUE_BOX, "5")
         rect = rig.dump()[VALUE_BOX]["rect"]
-        self.assertFalse(black_text(rig, rect), "typed, not yet sent: grey")
+        # A clean poll between the typing and the look writes the value too: look again then.
+        for _ in range(5):
+            empty_the_box(rig)
+            rig.wait_text(VALUE_BOX, "")
+            rig.clear_log()
+            rig.type("5")
+            rig.wait_text(VALUE_BOX, "5")
+            grey = not black_text(rig, rect)
+            if not any(event[0] == "poll" for event in events(rig.packets())):
+                break
+        self.assertTrue(grey, "typed, not yet sent: grey")
         rig.key("Right")  # any key-down writes the value
         self.assertTrue(black_text(rig, rect), "written: black")
 

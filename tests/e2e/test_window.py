@@ -103,7 +103,7 @@ class WindowWithoutBoard(unittest.TestCase):
     def tearDownClass(cls):
         cls.rig.__exit__(None, None, None)
 
-    def test_load_without_registry_value_shows_no_controller_in_black(self):
+    def test_load_without_registry_value_shows_no_controller_in_grey(self):
         self.rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
         controls = self.rig.dump()
         self.assertEqual(controls["window"]["caption"], "Quorbel")
@@ -111,7 +111,15 @@ class WindowWithoutBoard(unittest.TestCase):
         self.assertEqual(controls[MILLIAMPERE_LABEL]["text"], "0mA")
         self.assertEqual(controls[EXIT_BUTTON]["text"], "&Exit")
         self.assertEqual(controls[VALUE_BOX]["focus"], "1")
-        self.assertTrue(black_text(self.rig, controls[VALUE_BOX]["rect"]))
+        # The load's write reached no board: grey. Read with the focus on Exit, where the box
+        # shows its text alone (no caret, no selection), then back.
+        self.rig.key("Tab")
+        try:
+            self.assertEqual(wait_focus(self.rig, EXIT_BUTTON), EXIT_BUTTON)
+            self.assertFalse(black_text(self.rig, controls[VALUE_BOX]["rect"]))
+        finally:
+            self.rig.key("Tab")
+        self.assertEqual(wait_focus(self.rig, VALUE_BOX), VALUE_BOX)
 
     def test_geometry_at_96_dpi_matches_the_twip_table(self):
         assert_geometry(self, self.rig, 96)
@@ -222,8 +230,12 @@ def readable_ink(rig, image):
 class WindowInADarkScheme(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.rig = Rig("dark", board=False, colours=DARK_SCHEME).__enter__()
+        # The board takes the load's write (the value on screen is sent), then goes: no poll
+        # writes again and pulls the focus back into the box.
+        cls.rig = Rig("dark", colours=DARK_SCHEME).__enter__()
         cls.rig.start_panel()
+        cls.rig.wait_packets(3)
+        cls.rig.boardctl("unplug")
 
     @classmethod
     def tearDownClass(cls):

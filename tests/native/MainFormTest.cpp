@@ -66,7 +66,7 @@ TEST(UpdateDAC, TurnsTheTextBlackAndTakesTheFocus) {
   EXPECT_TRUE(panel.View.Focused);
 }
 
-TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextStillTurnsBlack) {
+TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextTurnsGrey) {
   const struct {
     const char* name;
     bool hasValue;
@@ -81,12 +81,63 @@ TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextStillTurnsBlack) {
     PanelFixture panel;
     if (!c.hasValue) panel.System.Value.reset();
     panel.System.BoardPresent = c.boardPresent;
-    panel.View.Colour = TextColour::GreyText;
+    panel.View.Colour = TextColour::Black;
     panel.Form.UpdateDAC();
     EXPECT_TRUE(panel.System.Sent.empty()) << c.name;
-    EXPECT_EQ(panel.View.Colour, TextColour::Black) << c.name;
+    EXPECT_EQ(panel.View.Colour, TextColour::GreyText) << c.name;
     EXPECT_EQ(panel.View.SerialCaption, c.caption) << c.name;
     EXPECT_EQ(panel.View.Tag, kNoControllerText) << c.name;
+  }
+}
+
+TEST(UpdateDAC, TheTextIsBlackOnlyWhenAllThreeTransfersWentThrough) {
+  enum class Outcome { NoPath, OpenFailed, FirstFails, SecondFails, ThirdFails, AllThrough };
+  const struct {
+    const char* name;
+    Outcome outcome;
+    std::size_t packetsSent;  // every packet is tried whatever the one before did
+    TextColour colour;
+  } cases[] = {
+      {"no path", Outcome::NoPath, 0, TextColour::GreyText},
+      {"the open failed", Outcome::OpenFailed, 0, TextColour::GreyText},
+      {"the first transfer fails", Outcome::FirstFails, 3, TextColour::GreyText},
+      {"the second transfer fails", Outcome::SecondFails, 3, TextColour::GreyText},
+      {"the third transfer fails", Outcome::ThirdFails, 3, TextColour::GreyText},
+      {"all three went through", Outcome::AllThrough, 3, TextColour::Black},
+  };
+  for (const auto& c : cases) {
+    for (const TextColour before : {TextColour::Black, TextColour::GreyText}) {
+      PanelFixture panel;
+      panel.View.Shown = true;
+      panel.View.Text = "767";
+      panel.View.Colour = before;
+      switch (c.outcome) {
+        case Outcome::NoPath:
+          panel.System.Value.reset();
+          break;
+        case Outcome::OpenFailed:
+          panel.System.BoardPresent = false;
+          break;
+        case Outcome::FirstFails:
+        case Outcome::SecondFails:
+        case Outcome::ThirdFails:
+          panel.System.FailingTransfers = {static_cast<std::size_t>(c.outcome) -
+                                           static_cast<std::size_t>(Outcome::FirstFails)};
+          break;
+        case Outcome::AllThrough:
+          break;
+      }
+      panel.Form.UpdateDAC();
+      const std::string where =
+          std::string(c.name) + (before == TextColour::Black ? ", black before" : ", grey before");
+      EXPECT_EQ(panel.View.Colour, c.colour) << where;
+      EXPECT_EQ(panel.System.Sent.size(), c.packetsSent) << where;
+      if (c.packetsSent == 3) {
+        EXPECT_EQ(WrittenValues(panel.System), std::vector<int>{767}) << where;
+      }
+      EXPECT_TRUE(panel.View.Focused) << where;
+      EXPECT_EQ(panel.System.OpenHandles, 0) << where;
+    }
   }
 }
 
@@ -100,12 +151,12 @@ TEST(FormLoad, WritesZeroBeforeTheWindowIsShown) {
   EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
 }
 
-TEST(FormLoad, WithoutRegistryValueShowsNoControllerInBlack) {
+TEST(FormLoad, WithoutRegistryValueShowsNoControllerInGrey) {
   PanelFixture panel;
   panel.System.Value.reset();
   panel.Load();
   EXPECT_EQ(panel.View.SerialCaption, "No controller, check USB connection.");
-  EXPECT_EQ(panel.View.Colour, TextColour::Black);
+  EXPECT_EQ(panel.View.Colour, TextColour::GreyText) << "the board has no value from the panel";
   EXPECT_TRUE(panel.System.Sent.empty());
 }
 
@@ -187,6 +238,7 @@ TEST_F(SerialPoll, FailingTransfersShowSerialZeroAndStillWrite) {
   Tick();
   EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 0");
   EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{0});
+  EXPECT_EQ(Panel.View.Colour, TextColour::GreyText) << "the write did not reach the board";
 }
 
 TEST_F(SerialPoll, ShortReplyCountsTheMissingBytesAsZero) {

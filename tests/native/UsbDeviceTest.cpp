@@ -251,6 +251,49 @@ TEST_F(SendPacket, ARecordClaimingFurtherBytesIsNotSent) {
   Device.CloseDevice();
 }
 
+TEST_F(SendPacket, TellsWhetherTheLastTransferWentThrough) {
+  System.SetBoardValue();
+  DevicePacket packet{0, 0, kCommandReadSerial, kSubCommandPanel, 0, 0, 0};
+  DevicePacket tooLong{0, 0, kCommandWriteDac, kSubCommandPanel, 0, 0, 100};
+  const struct {
+    const char* name;
+    bool opened;
+    bool boardPresent;
+    FakeDeviceSystem::Transfer result;
+    std::uint32_t replyBytes;
+    DevicePacket* sent;
+    bool wentThrough;
+  } cases[] = {
+      {"never opened", false, true, FakeDeviceSystem::Transfer::Answer, 8, &packet, false},
+      {"the open failed", true, false, FakeDeviceSystem::Transfer::Answer, 8, &packet, false},
+      {"the driver failed it", true, true, FakeDeviceSystem::Transfer::Fail, 8, &packet, false},
+      {"a record claiming further bytes", true, true, FakeDeviceSystem::Transfer::Answer, 8,
+       &tooLong, false},
+      // the driver reports success, however little it answered
+      {"a short answer", true, true, FakeDeviceSystem::Transfer::Answer, 2, &packet, true},
+      {"a full answer", true, true, FakeDeviceSystem::Transfer::Answer, 8, &packet, true},
+  };
+  EXPECT_FALSE(Device.LastTransferWentThrough()) << "before any transfer";
+  for (const auto& c : cases) {
+    // Each case follows a transfer that went through, so a stale answer would show.
+    System.BoardPresent = true;
+    System.TransferResult = FakeDeviceSystem::Transfer::Answer;
+    System.ReplyBytes = 8;
+    Device.OpenDevice();
+    Device.SendPacket(packet);
+    ASSERT_TRUE(Device.LastTransferWentThrough()) << c.name;
+    Device.CloseDevice();
+
+    System.BoardPresent = c.boardPresent;
+    System.TransferResult = c.result;
+    System.ReplyBytes = c.replyBytes;
+    if (c.opened) Device.OpenDevice();
+    Device.SendPacket(*c.sent);
+    EXPECT_EQ(Device.LastTransferWentThrough(), c.wentThrough) << c.name;
+    Device.CloseDevice();
+  }
+}
+
 using CloseDevice = DeviceFixture;
 
 TEST_F(CloseDevice, ForgetsTheHandleWhateverTheCloseSays) {

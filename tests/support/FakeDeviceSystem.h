@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class FakeDeviceSystem final : public DeviceSystem {
   std::string BoardPath = "\\\\.\\QuorbelUsbIo0";
   bool BoardPresent = true;
   Transfer TransferResult = Transfer::Answer;
+  // Transfers that fail whatever TransferResult says, by their place in Sent (from 0).
+  std::set<std::size_t> FailingTransfers;
   std::uint32_t ReplyBytes = 8;  // how many bytes the board answers with
   std::array<std::uint8_t, 8> Reply{};
   std::optional<SystemFailure> OpenFailure;  // raised by CreateFileA when set
@@ -114,9 +117,10 @@ class FakeDeviceSystem final : public DeviceSystem {
     LastOutBytes = outBytes;
     std::array<std::uint8_t, 8> bytes{};
     std::memcpy(bytes.data(), in, std::min<std::uint32_t>(inBytes, 8));
+    const bool fails = TransferResult == Transfer::Fail || FailingTransfers.count(Sent.size()) != 0;
     Sent.push_back(bytes);
     SentSizes.push_back(inBytes);
-    if (TransferResult == Transfer::Fail) return false;
+    if (fails) return false;
     const std::uint32_t answered = std::min(ReplyBytes, outBytes);
     std::memcpy(out, Reply.data(), answered);
     *bytesReturned = answered;
