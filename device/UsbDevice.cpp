@@ -12,13 +12,9 @@ namespace {
 constexpr long kOutOfMemoryFailure = 7;
 constexpr long kRuntimeFailure = -1;
 
-// A registry key, closed through the system it was opened with when the read leaves, whichever
-// way it leaves.
-struct RegistryKeyTraits {
-  using Handle = RegistryKey;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle key) { return key != nullptr; }
-  void Close(Handle key) const noexcept {
+// A registry key, closed through the system it was opened with.
+struct CloseRegistryKey {
+  void operator()(RegistryKey key) const noexcept {
     try {
       System->RegCloseKey(key);
     } catch (...) {
@@ -27,6 +23,7 @@ struct RegistryKeyTraits {
   }
   DeviceSystem* System = nullptr;
 };
+using UniqueRegistryKey = UniqueHandle<RegistryKey, CloseRegistryKey>;
 
 }  // namespace
 
@@ -39,7 +36,7 @@ std::string OpenDeviceErrorText(long number, const std::string& description) {
   return text;
 }
 
-void DeviceHandleTraits::Close(Handle handle) const noexcept {
+void CloseDeviceHandle::operator()(SystemHandle handle) const noexcept {
   try {
     System->CloseHandle(handle);
   } catch (...) {
@@ -48,7 +45,7 @@ void DeviceHandleTraits::Close(Handle handle) const noexcept {
 }
 
 UsbDevice::UsbDevice(DeviceSystem& system, StatusTagSlot& statusTag)
-    : system_(system), statusTag_(statusTag), deviceHandle_(DeviceHandleTraits{&system}) {}
+    : system_(system), statusTag_(statusTag), deviceHandle_(CloseDeviceHandle{&system}) {}
 
 std::string UsbDevice::ReadRegistryText(RegistryRoot rootKey, const std::string& subKey,
                                         const std::string& valueName,
@@ -58,7 +55,7 @@ std::string UsbDevice::ReadRegistryText(RegistryRoot rootKey, const std::string&
     std::uint32_t size = kRegistryTextBufferBytes;
     long status;
     {
-      UniqueHandle<RegistryKeyTraits> key(RegistryKeyTraits{&system_});
+      UniqueRegistryKey key(CloseRegistryKey{&system_});
       // The open's status is not looked at: a failed open leaves the key null and the query fails.
       system_.RegOpenKeyExA(rootKey, subKey.c_str(), kKeyQueryValue, key.Put());
       std::uint32_t type = 0;

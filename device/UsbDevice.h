@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/UniqueHandle.h"
 #include "device/DevicePacket.h"
 #include "device/DeviceSystem.h"
-#include "device/UniqueHandle.h"
 
 namespace quorbel {
 
@@ -29,14 +29,11 @@ class StatusTagSlot {
 };
 
 // A device handle, closed through the system it was opened with.
-struct DeviceHandleTraits {
-  using Handle = SystemHandle;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle handle) { return IsUsableHandle(handle); }
-  void Close(Handle handle) const noexcept;
+struct CloseDeviceHandle {
+  void operator()(SystemHandle handle) const noexcept;
   DeviceSystem* System = nullptr;
 };
-using UniqueDeviceHandle = UniqueHandle<DeviceHandleTraits>;
+using UniqueDeviceHandle = UniqueHandle<SystemHandle, CloseDeviceHandle, &IsUsableHandle>;
 
 // "OpenDevice() ERROR #", the number (a blank in place of the sign when not negative), " : ",
 // the description.

@@ -5,7 +5,7 @@ namespace quorbel {
 StartGuard StartGuard::Take(StartGuardSystem& system) {
   GuardHandle opened = nullptr;
   const GuardOpening opening = system.OpenGuard(&opened);
-  UniqueGuardHandle guard(opened, GuardHandleTraits{&system});
+  UniqueGuardHandle guard(opened, CloseGuardHandle{&system});
   // An existing guard that no one owns is one whose panel ended while this start opened it (the
   // object lives on while any start has it open): this start runs in that panel's place.
   if (opening == GuardOpening::Created ||

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "device/UniqueHandle.h"
+#include "common/UniqueHandle.h"
 
 namespace quorbel {
 
@@ -50,14 +50,11 @@ class StartGuardSystem {
   virtual void BringToFront(WindowRef window) = 0;
 };
 
-struct GuardHandleTraits {
-  using Handle = GuardHandle;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle handle) { return handle != nullptr; }
-  void Close(Handle handle) const noexcept { System->CloseGuard(handle); }
+struct CloseGuardHandle {
+  void operator()(GuardHandle guard) const noexcept { System->CloseGuard(guard); }
   StartGuardSystem* System = nullptr;
 };
-using UniqueGuardHandle = UniqueHandle<GuardHandleTraits>;
+using UniqueGuardHandle = UniqueHandle<GuardHandle, CloseGuardHandle>;
 
 // Exit codes of a start that does not run the panel.
 inline constexpr int kExitHandedOver = 0;   // a panel runs: nothing is wrong

@@ -14,15 +14,9 @@ constexpr LONG kLiveSettingPolite = 1;
 
 }  // namespace
 
-ComApartment::~ComApartment() {
-  if (entered_) CoUninitialize();
-}
-
-bool ComApartment::Enter() {
-  if (entered_) return true;
+ComApartment EnterComApartment() {
   // S_FALSE (already in this apartment) counts too and is balanced by CoUninitialize as well.
-  entered_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  return entered_;
+  return ComApartment(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 }
 
 UniqueAccPropServices CreateSystemAccPropServices() {
@@ -35,7 +29,7 @@ UniqueAccPropServices CreateSystemAccPropServices() {
   return services;
 }
 
-void PoliteLiveRegionTraits::Close(Handle services) const noexcept {
+void UnmarkLiveRegion::operator()(IAccPropServices* services) const noexcept {
   services->ClearHwndProps(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                            &kLiveSettingProperty, 1);
   services->Release();
@@ -50,7 +44,7 @@ PoliteLiveRegion MarkPoliteLiveRegion(UniqueAccPropServices services, HWND contr
                                          kLiveSettingProperty, polite))) {
     return {};
   }
-  return PoliteLiveRegion(services.Release(), PoliteLiveRegionTraits{control});
+  return PoliteLiveRegion(services.Release(), UnmarkLiveRegion{control});
 }
 
 }  // namespace quorbel

@@ -10,35 +10,11 @@
 
 #include <functional>
 
-#include "device/UniqueHandle.h"
+#include "panel/win32/Owners.h"
 
 namespace quorbel {
 
-// This thread in a single-threaded COM apartment, as a thread with windows is, until the object
-// ends.
-class ComApartment {
- public:
-  ComApartment() = default;
-  ~ComApartment();
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
-  // False when COM could not be started on this thread.
-  bool Enter();
-
- private:
-  bool entered_ = false;
-};
-
-// A reference to a COM object, released when its owner lets go of it.
-template <typename Interface>
-struct ComReferenceTraits {
-  using Handle = Interface*;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle object) { return object != nullptr; }
-  void Close(Handle object) const noexcept { object->Release(); }
-};
-using UniqueAccPropServices = UniqueHandle<ComReferenceTraits<IAccPropServices>>;
+using UniqueAccPropServices = UniqueComReference<IAccPropServices>;
 
 // Where the window gets the property services from; an empty owner when there are none.
 using AccPropServicesSource = std::function<UniqueAccPropServices()>;
@@ -48,14 +24,11 @@ UniqueAccPropServices CreateSystemAccPropServices();
 // A control marked as a polite live region (screen readers finish what they are saying, then
 // speak its change), through the services held: when the owner lets go, the mark comes off the
 // control and the services are released.
-struct PoliteLiveRegionTraits {
-  using Handle = IAccPropServices*;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle services) { return services != nullptr; }
-  void Close(Handle services) const noexcept;
+struct UnmarkLiveRegion {
+  void operator()(IAccPropServices* services) const noexcept;
   HWND Control = nullptr;
 };
-using PoliteLiveRegion = UniqueHandle<PoliteLiveRegionTraits>;
+using PoliteLiveRegion = UniqueHandle<IAccPropServices*, UnmarkLiveRegion>;
 
 // An empty owner when there are no services or they refused the mark.
 PoliteLiveRegion MarkPoliteLiveRegion(UniqueAccPropServices services, HWND control);

@@ -145,7 +145,7 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   InitCommonControlsEx(&commonControls);
 
   // The accessibility services are COM objects, used on the window's thread.
-  comApartment_.Enter();
+  if (!comApartment_) comApartment_ = EnterComApartment();
   postedSystemMessages_.Reset(
       SetWindowsHookExW(WH_GETMESSAGE, &IgnorePostedSystemMessages, nullptr, GetCurrentThreadId()));
 

@@ -6,40 +6,13 @@
 
 #include <string>
 
-#include "device/UniqueHandle.h"
 #include "panel/FormView.h"
 #include "panel/MainForm.h"
 #include "panel/win32/Dpi.h"
 #include "panel/win32/LiveRegion.h"
+#include "panel/win32/Owners.h"
 
 namespace quorbel {
-
-// A GDI font, deleted when its owner lets go of it.
-struct FontTraits {
-  using Handle = HFONT;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle font) { return font != nullptr; }
-  void Close(Handle font) const noexcept { DeleteObject(font); }
-};
-using UniqueFont = UniqueHandle<FontTraits>;
-
-// An icon the program loaded (not a shared one), destroyed when its owner lets go of it.
-struct IconTraits {
-  using Handle = HICON;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle icon) { return icon != nullptr; }
-  void Close(Handle icon) const noexcept { DestroyIcon(icon); }
-};
-using UniqueIcon = UniqueHandle<IconTraits>;
-
-// A hook procedure in this thread's chain, taken out when its owner lets go of it.
-struct HookTraits {
-  using Handle = HHOOK;
-  static constexpr Handle kEmpty = nullptr;
-  static bool IsValid(Handle hook) { return hook != nullptr; }
-  void Close(Handle hook) const noexcept { UnhookWindowsHookEx(hook); }
-};
-using UniqueHook = UniqueHandle<HookTraits>;
 
 // What the window takes from the system beyond its windows: the system's own unless a test
 // stands in for it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the sources include in the direction the build links: app -> panel -> device (and
-app/start, program start's portable part, on device's handle owner alone), each win32/ folder
-beside the portable folder it adapts, and no Windows header in a portable folder.
+app/start, program start's portable part, on its own), each win32/ folder beside the portable
+folder it adapts, common/ (the handle owner) open to every folder and including from none, and no
+Windows header in a portable folder.
 
     tests/layering/include_direction.py [ROOT]   prints each wrong include; exit status 1 if any
 """
@@ -12,12 +13,13 @@ import sys
 # Folder -> (project folders its files may include from, whether it may include system headers
 # other than the C++ standard library's). A file belongs to the longest folder that holds it.
 RULES = {
-    "device": (("device",), False),
-    "device/win32": (("device", "device/win32"), True),
-    "panel": (("panel", "device"), False),
-    "panel/win32": (("panel", "panel/win32", "device"), True),
-    "app/start": (("app/start", "device"), False),
-    "app/win32": (("app/start", "app/win32", "device"), True),
+    "common": (("common",), False),
+    "device": (("device", "common"), False),
+    "device/win32": (("device", "device/win32", "common"), True),
+    "panel": (("panel", "device", "common"), False),
+    "panel/win32": (("panel", "panel/win32", "device", "common"), True),
+    "app/start": (("app/start", "common"), False),
+    "app/win32": (("app/start", "app/win32", "common"), True),
 }
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)

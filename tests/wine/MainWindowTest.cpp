@@ -705,8 +705,8 @@ TEST(MainWindowLiveRegion, TheStatusLineIsAPoliteLiveRegionUntilTheWindowEnds) {
 }
 
 TEST(MainWindowLiveRegion, TheSystemsServicesAreThereForTheWindowsThread) {
-  ComApartment apartment;
-  ASSERT_TRUE(apartment.Enter());
+  const ComApartment apartment = EnterComApartment();
+  ASSERT_TRUE(apartment);
   EXPECT_TRUE(CreateSystemAccPropServices());
 }
 
