@@ -9,8 +9,8 @@
 # shared user data page at 0x7ffe0000, the program ends at its start with status 1 ("failed to
 # map the shared user data", c0000018), which WINEDEBUG=-all keeps from being printed: about
 # once in a few thousand starts, a red run with no output. Laid out fixed, the heap starts right
-# after the loader, 47 MB below that page, every time. (tests/e2e/rig.py and
-# tests/standin/standin_test.py do the same for themselves.)
+# after the loader, 47 MB below that page, every time. (scripts/fixed_layout.py does the same for
+# the Python test tools.)
 if (( (0x$(cat /proc/self/personality) & 0x0040000) == 0 )); then
   exec setarch "$(uname -m)" -R "$BASH" "$0" "$@"
 fi

@@ -6,13 +6,13 @@ rig's files live in one folder under the build tree that is removed at the end (
 QUORBEL_KEEP_RIG=1, for a look after a failure).
 """
 
-import ctypes
 import os
 import re
 import selectors
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -26,20 +26,9 @@ BOARDCTL_EXE = Path(os.environ.get("QUORBEL_BOARDCTL_EXE",
                                    BUILD_DIR / "standin" / "boardctl" / "boardctl.exe"))
 STANDIN_SH = SOURCE_DIR / "standin" / "standin.sh"
 
-# Wine's programs laid out without address randomisation: see scripts/fixed-layout.sh (a
-# start that fails with status 1 and no output, about once in a few thousand, without it). The
-# setting passes to every program started from here on.
-ADDR_NO_RANDOMIZE = 0x0040000
-
-
-def fixed_address_layout():
-    libc = ctypes.CDLL(None, use_errno=True)
-    current = libc.personality(0xFFFFFFFF)
-    if current != -1 and not current & ADDR_NO_RANDOMIZE:
-        libc.personality(current | ADDR_NO_RANDOMIZE)
-
-
-fixed_address_layout()
+# Every Wine program the rig starts, with the fixed address layout.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+import fixed_layout  # noqa: E402,F401
 
 
 # Control ids of the panel's window, as the probe reports them.

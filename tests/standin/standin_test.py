@@ -7,7 +7,6 @@ CreateFileA/DeviceIoControl path with standin_client.exe (which opens the board 
 does) and boardctl.exe. Ends with wineserver -k on that server only.
 """
 import argparse
-import ctypes
 import fcntl
 import os
 import re
@@ -18,20 +17,9 @@ import time
 import traceback
 
 
-# Wine's programs laid out without address randomisation: see scripts/fixed-layout.sh (a
-# start that fails with status 1 and no output, about once in a few thousand, without it). The
-# setting passes to every program started from here on.
-ADDR_NO_RANDOMIZE = 0x0040000
-
-
-def fixed_address_layout():
-    libc = ctypes.CDLL(None, use_errno=True)
-    current = libc.personality(0xFFFFFFFF)
-    if current != -1 and not current & ADDR_NO_RANDOMIZE:
-        libc.personality(current | ADDR_NO_RANDOMIZE)
-
-
-fixed_address_layout()
+# Every Wine program the test starts, with the fixed address layout.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import fixed_layout  # noqa: E402,F401
 
 BOARD_PATH = "\\\\.\\QuorbelUsbIo0"
 DEFAULT_SERIAL = 305419896
