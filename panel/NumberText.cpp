@@ -14,16 +14,13 @@ namespace {
 bool IsSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Past this many significant digits only whether one of the rest is not a zero counts: the exact
-// halfway point between two doubles has at most 767 significant digits, so a longer number reads
-// as its first 800 digits followed by a 1 when anything but zeros was left out.
+// A halfway point between two doubles has at most 767 significant digits: past 800, only whether
+// a dropped digit was not a zero can still matter.
 constexpr std::size_t kSignificantDigits = 800;
-// Numbers whose first digit stands more than this many places from the point either way are
-// beyond the largest double or below half the smallest: they read as the largest double or 0
-// without a call to strtod, which is handed only exponents within this bound and the digits.
+// A first digit further than this from the point is past the largest double or below half the
+// smallest.
 constexpr long long kDecimalPlaces = 400;
-// Written exponents are held within this bound while reading, plus the text's length: far beyond
-// any double either way, even after the text's own digits have moved the point by a place each.
+// Far beyond any double, so a long exponent cannot overflow while it is read.
 constexpr long long kExponentSaturation = 100000;
 
 // printf writes the locale's decimal point; the panel's texts always have ".".
@@ -54,8 +51,7 @@ double LeadingNumber(std::string_view text) {
     skipBlanks();
   }
 
-  // The number is 0.digits x 10^place: its significant digits from the first that is not a zero
-  // (at most kSignificantDigits of them), and the place of the point in front of them.
+  // The number is 0.digits x 10^place.
   std::string digits;
   bool droppedNonZero = false;  // a digit that is not a zero was left out behind the kept ones
   long long place = 0;
@@ -109,9 +105,8 @@ double LeadingNumber(std::string_view text) {
   if (place > kDecimalPlaces) {
     magnitude = DBL_MAX;
   } else if (place >= -kDecimalPlaces) {
-    // strtod gets the digits as an integer and a power of ten, without a decimal point (a form
-    // that reads the same in every locale), and never an exponent beyond the bounds above:
-    // mingw-w64's strtod holds exponents within about 20,000, whatever the digits before them.
+    // An integer and a power of ten: no decimal point for the locale to read, and no exponent
+    // past mingw-w64's strtod, which holds exponents within about 20,000.
     if (droppedNonZero) {
       digits += '1';
     } else {
@@ -120,7 +115,7 @@ double LeadingNumber(std::string_view text) {
     const long long exponent = place - static_cast<long long>(digits.size());
     digits += 'e';
     digits += std::to_string(exponent);
-    // Past the largest double strtod gives infinity, which saturates; far below the smallest, 0.
+    // Infinity saturates.
     magnitude = std::min(std::strtod(digits.c_str(), nullptr), DBL_MAX);
   }
   if (magnitude == 0.0) return 0.0;
@@ -130,9 +125,7 @@ double LeadingNumber(std::string_view text) {
 std::string CanonicalNumberText(double value) {
   if (std::isnan(value) || value == 0.0) return "0";
   if (std::isinf(value)) value = std::copysign(DBL_MAX, value);
-  // "%.15g": 15 significant digits, trailing zeros and a bare point dropped, an exponent of at
-  // least two digits below 0.0001 and from 10^15 on. At most a sign, 15 digits, "0." and four
-  // zeros, or a point and "e+308".
+  // At most a sign, 15 digits and "0.0000" or ".e+308".
   char printed[40];
   std::snprintf(printed, sizeof printed, "%.15g", value);
   std::string text = WithDecimalPoint(printed);
