@@ -177,6 +177,10 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   form_ = &form;
   form.Form_Load();
 
+  // The box takes the focus first with its whole text selected, as a dialog's edit control
+  // does when the dialog manager gives it the focus: what the operator types replaces the
+  // text rather than standing in front of it.
+  SendMessageW(valueBox_, EM_SETSEL, 0, -1);
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
   FocusCurrent();

@@ -110,5 +110,24 @@ class ValueEntry(unittest.TestCase):
         self.assertEqual(rig.text(MILLIAMPERE_LABEL), "0.0mA")
 
 
+
+class FreshPanel(unittest.TestCase):
+    def test_the_number_typed_into_a_fresh_panel_is_the_number_sent(self):
+        # No click and no emptying first: the technician starts the panel and types.
+        with Rig("fresh") as rig:
+            rig.start_panel()
+            rig.wait_packets(3)  # the load's write of 0
+            rig.clear_log()
+            rig.type("100")
+            rig.wait_text(VALUE_BOX, "100")
+            rig.wait_text(MILLIAMPERE_LABEL, "4.9mA")
+            rig.key("Right")  # the next key-down writes what the box shows
+            lines = rig.wait_packets(12)
+            for _ in range(10):
+                if len(key_writes(lines)) >= 4:
+                    break
+                lines = rig.wait_packets(len(lines) + 1)
+            self.assertEqual(key_writes(lines), [0, 1, 10, 100])
+
 if __name__ == "__main__":
     unittest.main()

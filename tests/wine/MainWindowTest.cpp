@@ -840,6 +840,21 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
   }
 }
 
+TEST_F(MainWindowValueBox, AFreshWindowTakesTheTypedNumberInPlaceOfItsText) {
+  DWORD start = ~DWORD{0};
+  DWORD end = ~DWORD{0};
+  SendMessageW(box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 1u) << "the whole of the text \"0\" selected";
+  system_.Sent.clear();
+  Type("100");  // each key-down writes the value as it stood before its character
+  EXPECT_EQ(TextOf(box_), "100");
+  EXPECT_EQ(TextOf(GetDlgItem(handle_, kMilliampereLabelId)), "4.9mA");
+  EXPECT_EQ(testing::WrittenValues(system_), (std::vector<int>{0, 1, 10}));
+  KeyDown(VK_F5);
+  EXPECT_EQ(testing::WrittenValues(system_), (std::vector<int>{0, 1, 10, 100}));
+}
+
 TEST_F(MainWindowValueBox, TheCaretStandsBehindATextTheProgramSet) {
   for (const char* text : {"25", "0", "2047"}) {
     PasteOver(text);
