@@ -3,17 +3,44 @@
 # and lld with its Wine tests, the native tests of the portable core, then the Windows tests and
 # the end-to-end tests under Wine on the GCC-built programs, then the native tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then short libFuzzer runs of the fuzz targets.
-# Each step is a workflow preset of CMakePresets.json.
+# Each step is a workflow preset of CMakePresets.json. The last line counts the tests of the
+# whole run, passed and failed; the exit status is not 0 when a step failed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-# Builds and ctest use every core this machine has.
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+WORKFLOWS=(windows windows-clang all native-sanitize fuzz)
 
-cmake --workflow --preset windows
-cmake --workflow --preset windows-clang
-cmake --workflow --preset all
-cmake --workflow --preset native-sanitize
-cmake --workflow --preset fuzz
+# The tests that ctest's summary lines in the given output count: "PASSED FAILED".
+count_tests() {
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$1" |
+    awk '{ failed += $1; passed += $2 - $1 } END { printf "%d %d\n", passed, failed }'
+}
+
+main() {
+  cd "$(dirname "$0")/.."
+  scripts/setup.sh
+  # Builds and ctest use every core this machine has.
+  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
+  local output status=0 workflow
+  output=$(mktemp)
+  # shellcheck disable=SC2064  # the file's name is known now
+  trap "rm -f '$output'" EXIT
+  for workflow in "${WORKFLOWS[@]}"; do
+    # ctest's output is shown as it comes and kept for the count.
+    cmake --workflow --preset "$workflow" | tee -a "$output" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "test.sh: the $workflow workflow failed (exit status $status); the run stops here"
+      break
+    fi
+  done
+  local passed failed
+  read -r passed failed < <(count_tests "$output")
+  echo "test.sh: $passed passed, $failed failed"
+  return "$status"
+}
+
+# Sourced (by its test), it only defines the functions.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  main "$@"
+fi
