@@ -377,7 +377,8 @@ class ReleasedExe(ExeContents, unittest.TestCase):
         self.assertIn(b"\r\n", readme, "Windows line ends")
         text = readme.decode("ascii")
         for needed in ("USB I/O interface driver", ARGS.version, "No controller, check USB "
-                       "connection.", "0 to 2047", "Alt+E", "Esc"):
+                       "connection.", "Serial Number: 0", "0 to 2047", "Alt+E", "Esc",
+                       "Windows protected your PC", "Reporting a problem", "File version"):
             with self.subTest(needed):
                 self.assertIn(needed, text)
 
