@@ -1,6 +1,7 @@
-# The release: `cmake --build --preset windows --target package` writes
-# build/windows/package/quorbel-panel-<version>-win64.zip with the stripped exe and a README for
-# Windows users, in one folder.
+# The release: `cmake --workflow --preset package` writes
+# build/package/quorbel-panel-<version>-win64.zip with the stripped exe and a README for Windows
+# users, in one folder (`cmake --build --preset windows --target package` the same zip from the
+# Windows tree, into build/windows/package/).
 configure_file(${PROJECT_SOURCE_DIR}/app/README-Windows.txt ${CMAKE_BINARY_DIR}/package-readme.txt
   @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS quorbel RUNTIME DESTINATION . COMPONENT panel)
@@ -16,4 +17,28 @@ set(CPACK_STRIP_FILES ON)
 # The panel alone: whatever else of the build may install is no part of the release.
 set(CPACK_COMPONENTS_ALL panel)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+# The same zip from every build of one commit, in any folder: its date is SOURCE_DATE_EPOCH when
+# that is set, else the commit's time (else 1980-01-01, the earliest a zip can hold): the zip,
+# as cpack writes it, is written again with that date on every entry and no other time, owner
+# or order from this build. The strip that cpack runs leaves the exe's header without a time
+# (cmake/PackageEnvironment.cmake).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(quorbel_source_date $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE quorbel_source_date
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT quorbel_source_date MATCHES "^[0-9]+$" OR quorbel_source_date LESS 315532800)
+  set(quorbel_source_date 315532800)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CPACK_QUORBEL_SOURCE_DATE ${quorbel_source_date})
+set(CPACK_QUORBEL_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_QUORBEL_ZIP_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/reproducible_zip.py)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageEnvironment.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageZip.cmake)
 include(CPack)

@@ -20,6 +20,8 @@ set(CMAKE_RANLIB llvm-ranlib CACHE FILEPATH "")
 set(CMAKE_OBJDUMP ${toolchain_prefix}-objdump CACHE FILEPATH "")
 set(CMAKE_STRIP ${toolchain_prefix}-strip CACHE FILEPATH "")
 
+include(${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake)
+
 set(CMAKE_FIND_ROOT_PATH /usr/${toolchain_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -40,8 +42,10 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld")
 # flag gives), with the posix threads of libstdc++ (winpthreads), which clang links only when told.
 set(QUORBEL_COMPILE_OPTIONS
   -fstack-protector-strong -D_FORTIFY_SOURCE=2
-  "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>")
+  "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>"
+  ${QUORBEL_REPRODUCIBLE_COMPILE_OPTIONS})
 set(QUORBEL_EXE_LINK_OPTIONS
   -static -pthread -fstack-protector-strong
   -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
-  "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>")
+  "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>"
+  ${QUORBEL_REPRODUCIBLE_LINK_OPTIONS})

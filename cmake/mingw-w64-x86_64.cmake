@@ -11,6 +11,8 @@ set(CMAKE_C_COMPILER ${toolchain_prefix}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${toolchain_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${toolchain_prefix}-windres)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake)
+
 set(CMAKE_FIND_ROOT_PATH /usr/${toolchain_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -22,11 +24,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # for size, each function and datum in a section of its own so that the link can drop unused ones.
 set(QUORBEL_COMPILE_OPTIONS
   -fstack-protector-strong -D_FORTIFY_SOURCE=2
-  "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>")
+  "$<$<CONFIG:MinSizeRel>:-ffunction-sections;-fdata-sections>"
+  ${QUORBEL_REPRODUCIBLE_COMPILE_OPTIONS})
 # Linking a program: its runtime (C++, GCC's, threads and the stack protector's, libssp) linked
 # in, so that it imports only system DLLs; loaded at a random address anywhere in the 64-bit
 # space, with relocations to allow it, and with its data not executable.
 set(QUORBEL_EXE_LINK_OPTIONS
   -static -fstack-protector-strong
   -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
-  "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>")
+  "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>"
+  ${QUORBEL_REPRODUCIBLE_LINK_OPTIONS})

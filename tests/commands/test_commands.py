@@ -19,6 +19,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zipfile
 from pathlib import Path
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
@@ -55,7 +56,7 @@ RUNNERS = [
     (r"scripts/test\.sh", None),
     (r"scripts/boardctl\.sh \S.*", "BoardControl"),
     (r"cmake --workflow --preset (windows|windows-clang|all|native-sanitize|fuzz)", None),
-    (r"cmake --build --preset windows --target package", "Package"),
+    (r"cmake --workflow --preset package", "Package"),
     (r"cmake --preset native", "NativeTests"),
     (r"cmake --build --preset native", "NativeTests"),
     (r"ctest --preset native", "NativeTests"),
@@ -336,13 +337,50 @@ class FaultMatrix(unittest.TestCase):
 
 
 class Package(unittest.TestCase):
-    def test_release_zip(self):
-        (command,) = documented(r"cmake --build --preset windows --target package")
-        started = time.time()
-        run(command)
-        archives = list((BUILD_DIR / "package").glob("quorbel-panel-*-win64.zip"))
-        self.assertEqual(len(archives), 1, archives)
-        self.assertGreaterEqual(archives[0].stat().st_mtime, started - 1)
+    """The package workflow from a clean tree, twice: in the source folder as documented, and in
+    a copy of the same files in another folder (another path, another length). The exe and the
+    zip come out byte for byte the same, and only what the zip holds is built."""
+
+    ZIP = "quorbel-panel-*-win64.zip"
+
+    def build(self, folder):
+        shutil.rmtree(folder / "build" / "package", ignore_errors=True)
+        (command,) = documented(r"cmake --workflow --preset package")
+        result = subprocess.run(["bash", "-c", command], cwd=folder, capture_output=True,
+                                text=True, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stdout[-4000:] + result.stderr[-4000:])
+        tree = folder / "build" / "package"
+        (archive,) = tree.glob(self.ZIP)
+        return tree, archive
+
+    def test_release_zip_the_same_from_two_folders(self):
+        tree, archive = self.build(SOURCE_DIR)
+        built = [line.split("\t")[3] for line in (tree / ".ninja_log").read_text().splitlines()
+                 if not line.startswith("#")]
+        self.assertIn("app/quorbel.exe", built)
+        self.assertEqual([name for name in built if re.search(
+            r"^(tests|bench|tools|standin|fuzz|googletest)/|gtest|gmock", name)], [],
+            "the package workflow built more than the zip holds")
+        with tempfile.TemporaryDirectory(prefix="another-folder-") as other:
+            # The same files as the source folder's, its git metadata included (the zip's date
+            # is the commit's), without any build.
+            copy = Path(other) / "quorbel"
+            shutil.copytree(SOURCE_DIR, copy, symlinks=True,
+                            ignore=lambda folder, names: ["build"] if Path(folder) == SOURCE_DIR
+                            else [])
+            other_tree, other_archive = self.build(copy)
+            for what, ours, theirs in [("exe", tree / "app" / "quorbel.exe",
+                                        other_tree / "app" / "quorbel.exe"),
+                                       ("zip", archive, other_archive)]:
+                with self.subTest(what):
+                    self.assertTrue(ours.read_bytes() == theirs.read_bytes(),
+                                    f"the {what} differs between {SOURCE_DIR} and {copy}")
+            exe = (other_tree / "app" / "quorbel.exe").read_bytes()
+            for folder in (SOURCE_DIR, copy):
+                self.assertNotIn(str(folder).encode(), exe, "an absolute path in the exe")
+        with zipfile.ZipFile(archive) as release:
+            names = sorted(name.split("/", 1)[1] for name in release.namelist())
+        self.assertEqual(names, ["README.txt", "quorbel.exe"])
 
 
 class NativeTests(unittest.TestCase):

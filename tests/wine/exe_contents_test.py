@@ -61,6 +61,7 @@ class PeImage:
         if struct.unpack_from("<H", data, optional)[0] != 0x20B:
             raise ValueError("not a PE32+ image")
         self.characteristics = struct.unpack_from("<H", data, pe + 22)[0]
+        self.time_date_stamp = struct.unpack_from("<I", data, pe + 8)[0]
         self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
         self.resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
         self.relocation_rva, self.relocation_size = struct.unpack_from(
@@ -285,6 +286,17 @@ class ExeContents:
             with self.subTest(dll):
                 self.assertTrue(dll.lower() in SYSTEM_DLLS or SYSTEM_DLL_PATTERN.fullmatch(
                     dll.lower()), f"{dll} is not one of the system DLLs the panel may import")
+
+    def test_header_carries_no_time(self):
+        # A time in the header would make two builds of one commit differ.
+        self.assertEqual(self.image.time_date_stamp, 0)
+
+    def test_the_c_runtime_dlls_printf_family_only_as_the_documentation_names_it(self):
+        # docs/building.md: the runtime's own error messages import these three, nothing else
+        # of the family comes from msvcrt.dll.
+        names = imported_functions(ARGS.objdump, self.exe).get("msvcrt.dll", [])
+        self.assertLessEqual({name for name in names if "printf" in name},
+                             {"printf", "fprintf", "vfprintf"})
 
     def test_number_conversions_are_not_the_c_runtime_dlls(self):
         functions = imported_functions(ARGS.objdump, self.exe)
