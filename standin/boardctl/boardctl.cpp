@@ -40,6 +40,7 @@ const char kUsage[] =
     "\n"
     "  status                    key=value lines: plugged fail short serial open opens packets "
     "refused\n"
+    "                            delay unplug_after\n"
     "  log [-t] [-r]             recorded packets, oldest first: 8 hex bytes, then ' failed'\n"
     "                            or ' short N' when the transfer was not a plain success,\n"
     "                            then what the packet says: a serial number request, or a\n"
@@ -49,8 +50,11 @@ const char kUsage[] =
     "  clear                     empty the packet log\n"
     "  serial N                  serial number answered to command 11 (0..4294967295)\n"
     "  unplug | plug             remove or bring back the board (\\\\.\\QuorbelUsbIo0)\n"
+    "  unplug after N            the board answers N more transfers, then is unplugged\n"
+    "                            (as when it is pulled in the middle of a value's packets)\n"
     "  fail on|off               complete board transfers with an error\n"
     "  short N                   answer with N bytes (0..8, 8 = normal)\n"
+    "  delay MS                  each transfer takes MS milliseconds (0..10000, 0 = normal)\n"
     "  handles                   'open N opens M': board handles open now, opens so far\n"
     "  wait packets N [MS]       wait until at least N packets are recorded\n"
     "  wait handles N [MS]       wait until exactly N board handles are open\n"
@@ -60,7 +64,8 @@ const char kUsage[] =
     "                            code; ends at the end of stdin\n"
     "\n"
     "\n"
-    "clear, serial, unplug, plug, fail and short print the board's state after the change,\n"
+    "clear, serial, unplug, plug, fail, short and delay print the board's state after the\n"
+    "change,\n"
     "and what a serial poll of the panel reads from it now.\n"
     "\n"
     "exit: 0 done, 1 wait timed out, 2 bad arguments, 3 driver not reachable\n";
@@ -274,6 +279,14 @@ std::string StateText(const qsb_status& s) {
                 s.open_handles == 1 ? "" : "s", static_cast<unsigned long long>(s.packets),
                 s.packets == 1 ? "" : "s");
   std::string text = state;
+  // A slow board and a pull still to come are said only while set, before the handle count.
+  std::string extra;
+  if (s.delay_ms != 0) extra += ", each transfer takes " + std::to_string(s.delay_ms) + " ms";
+  if (s.unplug_after != 0) {
+    extra += ", unplugged after " + std::to_string(s.unplug_after) + " more transfer" +
+             (s.unplug_after == 1 ? "" : "s");
+  }
+  text.insert(text.find(';'), extra);
   if (!s.plugged) return text + "a serial poll reads: \"No controller, check USB connection.\"\n";
   if (s.fail) return text + "a serial poll reads: \"Serial Number: 0\" (the transfer fails)\n";
   std::uint32_t serial = s.serial;
@@ -315,11 +328,11 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     qsb_status s = control.Status();
     std::fprintf(out,
                  "plugged=%u\nfail=%u\nshort=%u\nserial=%lu\nopen=%ld\nopens=%llu\npackets=%llu\n"
-                 "refused=%llu\n",
+                 "refused=%llu\ndelay=%u\nunplug_after=%u\n",
                  s.plugged, s.fail, s.short_len, static_cast<unsigned long>(s.serial),
                  static_cast<long>(s.open_handles), static_cast<unsigned long long>(s.opens),
                  static_cast<unsigned long long>(s.packets),
-                 static_cast<unsigned long long>(s.refused));
+                 static_cast<unsigned long long>(s.refused), s.delay_ms, s.unplug_after);
     return kExitOk;
   }
   if (command == "log") {
@@ -357,6 +370,17 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }
+  if (command == "unplug" && argc > 2) {
+    ExpectArgs(argc, 2, 2, argv[1]);
+    if (std::string_view(argv[2]) != "after")
+      throw UsageError{std::string("'unplug' takes nothing or 'after N', got '") + argv[2] + "'"};
+    auto n = static_cast<std::uint32_t>(ParseNumber(argv[3], UINT32_MAX, "transfer count"));
+    if (n == 0) throw UsageError{"'unplug after' takes a count of at least 1"};
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_UNPLUG_AFTER, n, "setting the unplug");
+    std::fputs(StateText(control.Status()).c_str(), out);
+    return kExitOk;
+  }
   if (command == "unplug" || command == "plug") {
     ExpectArgs(argc, 0, 0, argv[1]);
     Control control;
@@ -380,6 +404,14 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     auto n = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_REPLY_BYTES, "short length"));
     Control control;
     control.SetU32(QSB_IOCTL_SET_SHORT, n, "setting the answer length");
+    std::fputs(StateText(control.Status()).c_str(), out);
+    return kExitOk;
+  }
+  if (command == "delay") {
+    ExpectArgs(argc, 1, 1, argv[1]);
+    auto ms = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_MAX_DELAY_MS, "delay"));
+    Control control;
+    control.SetU32(QSB_IOCTL_SET_DELAY, ms, "setting the delay");
     std::fputs(StateText(control.Status()).c_str(), out);
     return kExitOk;
   }

@@ -43,6 +43,8 @@ typedef struct standin_state {
   ULONG plug_generation; /* counts unplugs; a handle keeps the count it was opened under */
   BOOLEAN fail;
   ULONG short_len;
+  ULONG delay_ms;     /* each transfer on the plugged board takes this long */
+  ULONG unplug_after; /* transfers still answered before the board unplugs itself; 0 = none */
   ULONG serial;
   LONG open_handles;
   ULONG64 opens;
@@ -99,6 +101,16 @@ static ULONG handle_generation(PIO_STACK_LOCATION sp) {
   return sp->FileObject ? (ULONG)(ULONG_PTR)sp->FileObject->FsContext : 0;
 }
 
+static NTSTATUS set_plugged(BOOLEAN plug);
+
+/* A slow board: the transfer completes only after the delay, as the caller waits for it. */
+static void take_time(ULONG delay_ms) {
+  if (delay_ms == 0) return;
+  LARGE_INTEGER interval;
+  interval.QuadPart = -(LONGLONG)delay_ms * 10000; /* relative, in 100 ns */
+  KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
 static NTSTATUS board_send_packet(PIRP irp, PIO_STACK_LOCATION sp) {
   ULONG in_len = sp->Parameters.DeviceIoControl.InputBufferLength;
   ULONG out_len = sp->Parameters.DeviceIoControl.OutputBufferLength;
@@ -121,9 +133,17 @@ static NTSTATUS board_send_packet(PIRP irp, PIO_STACK_LOCATION sp) {
   zero_bytes(reply, sizeof reply);
   NTSTATUS status;
   ULONG returned = 0;
+  ULONG delay_ms = 0;
+  BOOLEAN pull_plug = FALSE;
 
   KeAcquireSpinLock(&g_state.lock, &irql);
-  if (!g_state.plugged || handle_generation(sp) != g_state.plug_generation) {
+  const BOOLEAN answering = g_state.plugged && handle_generation(sp) == g_state.plug_generation;
+  if (answering) {
+    /* Only a board that is there takes its time; one that is gone fails at once. */
+    delay_ms = g_state.delay_ms;
+    if (g_state.unplug_after > 0 && --g_state.unplug_after == 0) pull_plug = TRUE;
+  }
+  if (!answering) {
     status = STATUS_DEVICE_NOT_CONNECTED;
     record_packet(packet, QSB_OUTCOME_FAILED, 0, stamp);
   } else if (g_state.fail) {
@@ -144,6 +164,9 @@ static NTSTATUS board_send_packet(PIRP irp, PIO_STACK_LOCATION sp) {
   }
   KeReleaseSpinLock(&g_state.lock, irql);
 
+  take_time(delay_ms);
+  /* The board is pulled after the last transfer it answers: the next one finds it gone. */
+  if (pull_plug) set_plugged(FALSE);
   if (!NT_SUCCESS(status)) return complete(irp, status, 0);
   /* The system buffer holds max(in, out) bytes: at least 8 here. */
   copy_bytes(buffer, reply, sizeof reply);
@@ -186,6 +209,7 @@ static NTSTATUS set_plugged(BOOLEAN plug) {
   if (NT_SUCCESS(status)) {
     KeAcquireSpinLock(&g_state.lock, &irql);
     g_state.plugged = plug;
+    g_state.unplug_after = 0; /* a plug or unplug of its own replaces a pull still to come */
     KeReleaseSpinLock(&g_state.lock, irql);
   }
   KeReleaseMutex(&g_state.plug_mutex, FALSE);
@@ -216,6 +240,8 @@ static NTSTATUS control_get_status(PIRP irp, PIO_STACK_LOCATION sp) {
   s.serial = g_state.serial;
   s.open_handles = g_state.open_handles;
   s.log_capacity = QSB_LOG_CAPACITY;
+  s.delay_ms = g_state.delay_ms;
+  s.unplug_after = g_state.unplug_after;
   s.opens = g_state.opens;
   s.packets = g_state.packets;
   s.refused = g_state.refused;
@@ -302,6 +328,23 @@ static NTSTATUS control_device_control(PIRP irp, PIO_STACK_LOCATION sp) {
       if (NT_SUCCESS(status)) {
         KeAcquireSpinLock(&g_state.lock, &irql);
         g_state.short_len = value;
+        KeReleaseSpinLock(&g_state.lock, irql);
+      }
+      return complete(irp, status, 0);
+    case QSB_IOCTL_SET_DELAY:
+      status = read_u32(irp, sp, &value);
+      if (NT_SUCCESS(status) && value > QSB_MAX_DELAY_MS) status = STATUS_INVALID_PARAMETER;
+      if (NT_SUCCESS(status)) {
+        KeAcquireSpinLock(&g_state.lock, &irql);
+        g_state.delay_ms = value;
+        KeReleaseSpinLock(&g_state.lock, irql);
+      }
+      return complete(irp, status, 0);
+    case QSB_IOCTL_SET_UNPLUG_AFTER:
+      status = read_u32(irp, sp, &value);
+      if (NT_SUCCESS(status)) {
+        KeAcquireSpinLock(&g_state.lock, &irql);
+        g_state.unplug_after = g_state.plugged ? value : 0;
         KeReleaseSpinLock(&g_state.lock, irql);
       }
       return complete(irp, status, 0);

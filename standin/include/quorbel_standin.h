@@ -51,8 +51,14 @@
 #define QSB_IOCTL_SET_FAIL QSB_CTL_CODE(0x905)
 /* In: uint32_t reply length 0..8; 8 is a normal answer. */
 #define QSB_IOCTL_SET_SHORT QSB_CTL_CODE(0x906)
+/* In: uint32_t milliseconds each transfer on the plugged board takes, 0..QSB_MAX_DELAY_MS. */
+#define QSB_IOCTL_SET_DELAY QSB_CTL_CODE(0x907)
+/* In: uint32_t N: the board answers N more transfers, then pulls its own plug; 0 cancels. */
+#define QSB_IOCTL_SET_UNPLUG_AFTER QSB_CTL_CODE(0x908)
 
-#define QSB_STATUS_VERSION 1u
+#define QSB_MAX_DELAY_MS 10000u
+
+#define QSB_STATUS_VERSION 2u
 #define QSB_LOG_CAPACITY 4096u
 
 typedef struct qsb_status {
@@ -63,10 +69,12 @@ typedef struct qsb_status {
   uint32_t serial;      /* answered to command 11 */
   int32_t open_handles; /* board creates minus board closes */
   uint32_t log_capacity;
+  uint32_t delay_ms;     /* each transfer on the plugged board takes this long */
+  uint64_t opens;        /* board creates since the driver started */
+  uint64_t packets;      /* 8-byte transfers recorded since the last clear */
+  uint64_t refused;      /* board requests refused: wrong size or unknown code */
+  uint32_t unplug_after; /* transfers the board still answers before it unplugs; 0 = none */
   uint32_t reserved;
-  uint64_t opens;   /* board creates since the driver started */
-  uint64_t packets; /* 8-byte transfers recorded since the last clear */
-  uint64_t refused; /* board requests refused: wrong size or unknown code */
 } qsb_status;
 
 enum qsb_outcome {
@@ -96,11 +104,11 @@ typedef struct qsb_log_header {
 } qsb_log_header;
 
 #ifdef __cplusplus
-static_assert(sizeof(qsb_status) == 56, "qsb_status layout");
+static_assert(sizeof(qsb_status) == 64, "qsb_status layout");
 static_assert(sizeof(qsb_log_entry) == 32, "qsb_log_entry layout");
 static_assert(sizeof(qsb_log_header) == 24, "qsb_log_header layout");
 #else
-_Static_assert(sizeof(qsb_status) == 56, "qsb_status layout");
+_Static_assert(sizeof(qsb_status) == 64, "qsb_status layout");
 _Static_assert(sizeof(qsb_log_entry) == 32, "qsb_log_entry layout");
 _Static_assert(sizeof(qsb_log_header) == 24, "qsb_log_header layout");
 #endif

@@ -175,6 +175,7 @@ CHANGES = {
     "plug": lambda args: "board: plugged in,",
     "fail": lambda args: "transfers fail," if args[1] == "on" else "transfers succeed,",
     "short": lambda args: f"answers {args[1]} of 8 bytes",
+    "delay": lambda args: f"each transfer takes {args[1]} ms" if args[1] != "0" else "",
 }
 
 
@@ -202,6 +203,9 @@ class BoardControl(unittest.TestCase):
             label_reads(f"Serial Number: {args[1]}")
         elif args == ["fail", "on"]:
             label_reads("Serial Number: 0")
+        elif word == "delay":
+            status = run("scripts/boardctl.sh status", env=self.env).stdout
+            self.assertIn(f"delay={args[1]}\n", status)
         elif word not in ("clear", "short", "fail"):
             self.fail(f"no check for the documented command boardctl.sh {' '.join(args)}")
 

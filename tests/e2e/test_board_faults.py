@@ -94,6 +94,29 @@ class BoardFaults(unittest.TestCase):
                 self.wait_colour(True, f"{name}: after the undo")
         rig.wait_handles(0)
 
+    def test_a_board_pulled_in_the_middle_of_a_write_leaves_the_value_grey(self):
+        rig = self.rig
+        rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+        self.wait_colour(True, "before")
+        value = int(rig.text(VALUE_BOX)) + 1
+        rig.clear_log()
+        # Two more transfers reach the board, then it is gone: the key's write (or a poll's,
+        # should one come first) is cut off after two of its packets or fewer.
+        rig.boardctl("unplug", "after", "2")
+        rig.key("Up")
+        rig.wait_text(VALUE_BOX, str(value))
+        rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=5)
+        self.wait_colour(False, "the write cut off")
+        lines = rig.packets()
+        outcomes = [parse_packet(line)[1] for line in lines[-3:]]
+        self.assertEqual(len(lines[-3:]), 3, lines)
+        self.assertEqual(outcomes[0], "", f"the cut write's first packet reached the board: {lines}")
+        self.assertEqual(outcomes[2], "failed", f"its last did not: {lines}")
+        self.assertEqual(events(lines[-3:])[0][0], "write", lines)
+        rig.boardctl("plug")
+        self.assert_recovers()
+        self.wait_colour(True, "after the plug")
+
     def test_driver_stopped_and_started_again(self):
         rig = self.rig
         rig.standin("stop")

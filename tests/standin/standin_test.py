@@ -138,8 +138,8 @@ class Board:
         return self.wine.run(self.args.standin, *args)
 
     def reset(self):
-        for command in (["plug"], ["fail", "off"], ["short", "8"], ["serial", DEFAULT_SERIAL],
-                        ["clear"]):
+        for command in (["plug"], ["fail", "off"], ["short", "8"], ["delay", "0"],
+                        ["serial", DEFAULT_SERIAL], ["clear"]):
             self.ok(*command)
 
 
@@ -168,7 +168,7 @@ def check_registry_value_published(b):
 def check_fresh_driver_state(b):
     s = b.status()
     expected = {"plugged": 1, "fail": 0, "short": 8, "serial": DEFAULT_SERIAL, "packets": 0,
-                "refused": 0}
+                "refused": 0, "delay": 0, "unplug_after": 0}
     expect({k: s[k] for k in expected}, expected, "status after start")
 
 
@@ -328,6 +328,53 @@ def check_unplug_and_plug(b):
     b.client("close")
 
 
+def check_slow_board(b):
+    """With a delay set, each transfer on the board completes only after it; without, at once."""
+    b.reset()
+    expect(b.client("open"), "ok", "open")
+    for delay in (200, 0):
+        said = b.ok("delay", delay)
+        expect(b.status()["delay"], delay, f"status delay {delay}")
+        expect(f"each transfer takes {delay} ms" in said, delay != 0, f"delay {delay}: {said!r}")
+        started = time.monotonic()
+        expect(b.client("send 08 12 0B 0A 00 00 00 00"), "ok 8 78 56 34 12 00 00 00 00",
+               f"answer with delay {delay}")
+        took = time.monotonic() - started
+        if delay:
+            assert took >= delay / 1000, f"a transfer with delay {delay} ms took {took:.3f} s"
+    expect(b.log(), ["08 12 0B 0A 00 00 00 00"] * 2, "the slow transfer logged as any other")
+    b.client("close")
+
+
+def check_unplug_after_some_transfers(b):
+    """The board answers the given number of transfers more, then is unplugged: the next
+    transfer on the same handle fails, as when the board is pulled in the middle of a value."""
+    b.reset()
+    expect(b.client("open"), "ok", "open")
+    said = b.ok("unplug", "after", 2)
+    assert "board: plugged in" in said and "unplugged after 2 more transfers" in said, said
+    expect(b.status()["unplug_after"], 2, "status unplug_after")
+    expect(b.client("send 08 12 0A 0A 05 08 00 00"), "ok 8 00 00 00 00 00 00 00 00", "first")
+    expect(b.client("send 08 12 0A 0A 05 00 00 00"), "ok 8 00 00 00 00 00 00 00 00",
+           "second, the last one answered")
+    s = b.status()
+    expect((s["plugged"], s["unplug_after"]), (0, 0), "unplugged after the second")
+    expect(b.client("send 08 12 0A 0A 05 08 00 00"), f"error {ERROR_DEVICE_NOT_CONNECTED}",
+           "third, on the same handle")
+    expect(b.client("update 5"), f"error {ERROR_FILE_NOT_FOUND}", "open after the pull")
+    expect(b.log(), ["08 12 0A 0A 05 08 00 00", "08 12 0A 0A 05 00 00 00",
+                     "08 12 0A 0A 05 08 00 00 failed"], "log")
+    b.client("close")
+    # A plug or unplug given meanwhile replaces the pull still to come.
+    b.ok("plug")
+    for change in (["plug"], ["unplug"]):
+        b.ok("unplug", "after", 5)
+        b.ok(*change)
+        expect(b.status()["unplug_after"], 0, f"unplug after 5, then {change}")
+    b.ok("plug")
+    expect(b.client("update 6"), "ok", "the board answers again once plugged")
+
+
 def check_handle_counts(b):
     b.reset()
     expect(b.ctl("wait", "handles", 0, 5000)[0], 0, "no board handle left open")
@@ -448,7 +495,9 @@ def check_boardctl_rejects_bad_arguments(b):
         ["serial", "4294967296"], ["serial", "12x"], ["serial", ""], ["short", "9"],
         ["short", "two"], ["fail", "maybe"], ["fail"], ["plug", "now"], ["wait"],
         ["wait", "packets"], ["wait", "bytes", "1"], ["wait", "handles", "1", "soon"],
-        ["wait", "packets", "1", "2", "3"],
+        ["wait", "packets", "1", "2", "3"], ["delay"], ["delay", "10001"], ["delay", "-1"],
+        ["delay", "fast"], ["unplug", "after"], ["unplug", "after", "0"], ["unplug", "soon", "1"],
+        ["unplug", "after", "1", "2"],
     ]
     for args in cases:
         rc, out, err = b.ctl(*args)
@@ -490,6 +539,8 @@ CHECKS = [
     check_fail_mode,
     check_malformed_requests_refused,
     check_unplug_and_plug,
+    check_slow_board,
+    check_unplug_after_some_transfers,
     check_handle_counts,
     check_packets_from_many_threads,
     check_install_is_idempotent,
