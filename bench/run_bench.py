@@ -543,6 +543,114 @@ def native_rows(per_call, key_write_ms):
 
 # --- the run -----------------------------------------------------------------------------------
 
+# --- a slow board ------------------------------------------------------------------------------
+
+# What a board that takes its time over each transfer does to the panel, whose transfers run on
+# its window's thread as it handles its messages one at a time: a held Up key (repeated at
+# Windows' default rate) goes on stepping the current after its release, for as long as the
+# key-downs queued meanwhile take to write, and Esc waits behind them; at rest, Esc waits for
+# the handler under way (a poll: its request, then the three packets of its write). The baseline
+# is the same panel over the board at its own speed (about 0.5 ms a transfer).
+REPEAT_DELAY_MS = 500    # Windows' default keyboard repeat delay (setting 1)
+REPEAT_INTERVAL_MS = 33  # and its default repeat rate (setting 31, about 30 a second)
+
+
+def value_changes(entries):
+    """(driver time of the third packet, value) of each write whose value differs from the one
+    before it."""
+    changes, last = [], None
+    for first in range(len(entries) - 2):
+        data, second = entries[first][1], entries[first + 1][1]
+        if data[2] != 10 or not data[5] & 8 or second[2] != 10 or second[5] & 8:
+            continue
+        value = data[4] + 256 * (data[5] & 7)
+        if value != last:
+            changes.append((entries[first + 2][0], value))
+        last = value
+    return changes
+
+
+def slow_panel(rig, display, delay_ms):
+    """A fresh panel over a board taking delay_ms a transfer, focused, its load write done; and
+    its X window."""
+    settle_board(rig)
+    rig.boardctl("delay", str(delay_ms))
+    program = Program(rig, PANEL_EXE)
+    window = x_window(rig, PANEL_TITLE)
+    rig.xdotool("windowfocus", "--sync", window)
+    rig.wait_packets(3, timeout=30)
+    return program, int(window)
+
+
+def escape_to_end(program, window, display):
+    """Presses Esc; the seconds until the panel's window is gone from the screen."""
+    display.watch_maps()
+    pressed = display.key("Escape")
+    gone = display.next_unmap(window, 300)
+    if gone is None:
+        raise e2e.RigError("the panel's window stayed after Esc")
+    program.process.wait(60)
+    return (gone - pressed) / 1e6
+
+
+def held_key(rig, display, delay_ms, hold_seconds):
+    """Holds Up, then presses Esc right after the release: the seconds the current went on
+    changing after the release, the seconds from Esc to the panel's end, the steps taken."""
+    program, window = slow_panel(rig, display, delay_ms)
+    try:
+        time.sleep(0.3)
+        rig.clear_log()
+        display.press("Up")
+        time.sleep(hold_seconds)
+        released = display.release("Up")
+        escape = escape_to_end(program, window, display)
+    finally:
+        program.stop()
+        rig.boardctl("delay", "0")
+    changes = value_changes(board_log(rig))
+    if not changes:
+        raise e2e.RigError(f"a held Up key over a board at {delay_ms} ms changed nothing")
+    after = (changes[-1][0] + rig.clock_offset - released) / 1e6
+    return max(0.0, after), escape, changes[-1][1]
+
+
+def escape_at_rest(rig, display, delay_ms, rng):
+    """Esc at a moment picked at random while the panel polls: seconds to the panel's end."""
+    program, window = slow_panel(rig, display, delay_ms)
+    try:
+        time.sleep(1.0 + rng.uniform(0.0, 1.0))
+        return escape_to_end(program, window, display)
+    finally:
+        program.stop()
+        rig.boardctl("delay", "0")
+
+
+def measure_slow_board(rig, display, delays, hold_seconds, tries, seed):
+    display.set_repeat(REPEAT_DELAY_MS, REPEAT_INTERVAL_MS)
+    rng = random.Random(seed)
+    held = {delay: held_key(rig, display, delay, hold_seconds) for delay in [0] + delays}
+    rest = {delay: [escape_at_rest(rig, display, delay, rng) for _ in range(tries)]
+            for delay in [0] + delays}
+    rows = []
+    for delay in delays:
+        after, escape, steps = held[delay]
+        rows.append(Row(f"Board at {delay} ms a transfer: Up held {hold_seconds:g} s ({steps} "
+                        f"steps), the current still changing after the release", after,
+                        held[0][0], "-", "reported", None, "s"))
+        rows.append(Row(f"Board at {delay} ms a transfer: Esc right after that release, to the "
+                        f"panel gone", escape, held[0][1], escape / held[0][1], "reported", None,
+                        "s"))
+        rows.append(Row(f"Board at {delay} ms a transfer: Esc at rest, to the panel gone "
+                        f"(median / max of {tries})",
+                        f"{median(rest[delay]):.2f} / {max(rest[delay]):.2f} s",
+                        f"{median(rest[0]):.2f} / {max(rest[0]):.2f} s",
+                        f"{median(rest[delay]) / median(rest[0]):.2f}", "reported", None))
+    detail = {str(delay): {"after_release_s": held[delay][0], "escape_after_hold_s":
+                           held[delay][1], "steps": held[delay][2], "escape_at_rest_s":
+                           rest[delay]} for delay in [0] + delays}
+    return rows, detail
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -558,14 +666,20 @@ def parse_args():
                         help="ticks for the memory reading (default 3600, smoke 100)")
     parser.add_argument("--native-repetitions", type=int, help="default 5, smoke 1")
     parser.add_argument("--seed", type=int, default=1, help="key spacing jitter")
+    parser.add_argument("--slow-delays", default="10,50,150",
+                        help="the slow board's milliseconds a transfer, comma-separated")
+    parser.add_argument("--hold-seconds", type=float,
+                        help="how long Up is held over the slow board (default 2, smoke 0.6)")
+    parser.add_argument("--escape-tries", type=int,
+                        help="Esc at rest per slow board (default 5, smoke 1)")
     parser.add_argument("--json", type=Path, help="also write every figure here")
     parser.add_argument("--only", help="comma-separated: native,size,clock,startup,keys,tick,"
-                        "idle,memory")
+                        "idle,memory,slow")
     args = parser.parse_args()
     full = {"runs": 10, "keys": 600, "ticks": 500, "idle_seconds": 60.0, "memory_ticks": 3600,
-            "native_repetitions": 5}
+            "native_repetitions": 5, "hold_seconds": 2.0, "escape_tries": 5}
     smoke = {"runs": 2, "keys": 40, "ticks": 20, "idle_seconds": 5.0, "memory_ticks": 100,
-             "native_repetitions": 1}
+             "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1}
     for key, value in (smoke if args.smoke else full).items():
         if getattr(args, key) is None:
             setattr(args, key, value)
@@ -574,7 +688,7 @@ def parse_args():
 
 def main():
     args = parse_args()
-    wanted = set((args.only or "native,size,clock,startup,keys,tick,idle,memory").split(","))
+    wanted = set((args.only or "native,size,clock,startup,keys,tick,idle,memory,slow").split(","))
     rows, detail, notes = [], {}, []
 
     native = None
@@ -585,7 +699,7 @@ def main():
     if "size" in wanted:
         rows += measure_size()
 
-    windows = wanted & {"clock", "startup", "keys", "tick", "idle", "memory"}
+    windows = wanted & {"clock", "startup", "keys", "tick", "idle", "memory", "slow"}
     if windows:
         with e2e.Rig("bench") as rig, xevents.Display(rig.display) as display:
             rig.clock_offset, clock_note = check_clocks(rig, 200 if not args.smoke else 20)
@@ -610,6 +724,12 @@ def main():
                 log(f"memory over {args.memory_ticks} ticks")
                 memory_rows, detail["memory"] = measure_memory(rig, args.memory_ticks)
                 rows += memory_rows
+            if "slow" in wanted:
+                delays = [int(d) for d in args.slow_delays.split(",")]
+                log(f"a slow board: {args.slow_delays} ms a transfer")
+                slow_rows, detail["slow_board"] = measure_slow_board(
+                    rig, display, delays, args.hold_seconds, args.escape_tries, args.seed)
+                rows += slow_rows
     if native is not None:
         key_write = detail.get("keys_ms", {}).get("typed/ours", {}).get("median")
         rows += native_rows(native, key_write)

@@ -9,8 +9,10 @@ import time
 CLOCK = time.CLOCK_MONOTONIC_RAW
 
 _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+_UNMAP_NOTIFY = 18
 _MAP_NOTIFY = 19
-_KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "1": 0x31, "BackSpace": 0xFF08}
+_KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "1": 0x31, "BackSpace": 0xFF08, "Escape": 0xFF1B}
+_USE_CORE_KEYBOARD = 0x0100
 
 
 def now_us():
@@ -24,8 +26,15 @@ class _MapEvent(ctypes.Structure):
                 ("window", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
 
 
+class _UnmapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong),
+                ("window", ctypes.c_ulong), ("from_configure", ctypes.c_int)]
+
+
 class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xmap", _MapEvent), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xmap", _MapEvent), ("xunmap", _UnmapEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 def _load(name):
@@ -52,6 +61,8 @@ class Display:
         self._x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                  ctypes.c_ulong]
+        self._x.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint,
+                                                 ctypes.c_uint]
         self._dpy = self._x.XOpenDisplay(name.encode())
         if not self._dpy:
             raise RuntimeError(f"cannot open X display {name}")
@@ -74,13 +85,31 @@ class Display:
 
     def key(self, name):
         """Presses and releases one key; returns the moment the press was sent, in µs."""
+        sent = self.press(name)
+        self.release(name)
+        return sent
+
+    def press(self, name):
+        """Presses a key and holds it (the server repeats it); returns the moment, in µs."""
+        return self._send(name, 1)
+
+    def release(self, name):
+        """Releases a held key; returns the moment, in µs."""
+        return self._send(name, 0)
+
+    def _send(self, name, down):
         code = self._x.XKeysymToKeycode(self._dpy, _KEYSYMS[name])
         sent = now_us()
-        self._xtst.XTestFakeKeyEvent(self._dpy, code, 1, 0)
-        self._x.XFlush(self._dpy)
-        self._xtst.XTestFakeKeyEvent(self._dpy, code, 0, 0)
+        self._xtst.XTestFakeKeyEvent(self._dpy, code, down, 0)
         self._x.XFlush(self._dpy)
         return sent
+
+    def set_repeat(self, delay_ms, interval_ms):
+        """How the server repeats a held key: the first repeat after delay_ms, then one every
+        interval_ms."""
+        if not self._x.XkbSetAutoRepeatRate(self._dpy, _USE_CORE_KEYBOARD, delay_ms, interval_ms):
+            raise RuntimeError("the X server took no key repeat rate")
+        self._x.XSync(self._dpy, 0)
 
     # --- top-level windows being mapped ---------------------------------------------------
 
@@ -106,6 +135,21 @@ class Display:
                 self._x.XNextEvent(self._dpy, ctypes.byref(event))
                 seen = now_us()
                 if event.type == _MAP_NOTIFY and not event.xmap.override_redirect:
+                    return seen
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([self._fd], [], [], left)
+
+    def next_unmap(self, window, timeout):
+        """The moment (µs) the given top-level window was unmapped, or None on timeout."""
+        deadline = time.monotonic() + timeout
+        event = _Event()
+        while True:
+            while self._x.XPending(self._dpy):
+                self._x.XNextEvent(self._dpy, ctypes.byref(event))
+                seen = now_us()
+                if event.type == _UNMAP_NOTIFY and event.xunmap.window == window:
                     return seen
             left = deadline - time.monotonic()
             if left <= 0:
