@@ -76,7 +76,9 @@ case "$mode" in
       exit 1
     fi
     exit 0 ;;
-  --keep)
+  *)
+    # One panel per prefix: a second would find the kept one's start guard and end at once, and
+    # this script's cleanup would end the kept one with it.
     if read -r name _ < <(kept_display); then
       echo "run-panel: a kept panel runs already on $name (see it: scripts/run-panel.sh" \
         "--screenshot; end it: scripts/run-panel.sh --end)" >&2

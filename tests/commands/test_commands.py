@@ -282,8 +282,11 @@ class KeptPanel(unittest.TestCase):
                 shot = run(shoot, env=prefix.env()).stdout
                 path = Path(re.search(r"^Screenshot of the panel: (\S+)$", shot, re.M).group(1))
                 self.assertGreaterEqual(path.stat().st_mtime, started - 1)
-                self.assertEqual(run(keep, env=prefix.env(), check=False).returncode, 1,
-                                 "a second --keep while one runs")
+                for again in (keep, "scripts/run-panel.sh"):
+                    refused = run(again, env=prefix.env(), check=False)
+                    self.assertEqual(refused.returncode, 1, f"{again} while a kept panel runs")
+                    self.assertIn(f"a kept panel runs already on {display.group(1)}",
+                                  refused.stderr)
                 self.assertIn(display.group(1), run(end, env=prefix.env()).stdout)
                 self.assertFalse(process_runs(display.group(2)), "Xvfb still runs")
                 gone = run("scripts/boardctl.sh log", env=prefix.env(), check=False)
