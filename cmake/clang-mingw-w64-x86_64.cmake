@@ -46,6 +46,8 @@ set(QUORBEL_COMPILE_OPTIONS
   ${QUORBEL_REPRODUCIBLE_COMPILE_OPTIONS})
 set(QUORBEL_EXE_LINK_OPTIONS
   -static -pthread -fstack-protector-strong
-  -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
+  -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware
+  -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
+  -Wl,--major-os-version,6 -Wl,--minor-os-version,0
   "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>"
   ${QUORBEL_REPRODUCIBLE_LINK_OPTIONS})

@@ -28,9 +28,13 @@ set(QUORBEL_COMPILE_OPTIONS
   ${QUORBEL_REPRODUCIBLE_COMPILE_OPTIONS})
 # Linking a program: its runtime (C++, GCC's, threads and the stack protector's, libssp) linked
 # in, so that it imports only system DLLs; loaded at a random address anywhere in the 64-bit
-# space, with relocations to allow it, and with its data not executable.
+# space, with relocations to allow it, and with its data not executable; aware of Remote Desktop
+# sessions (without the mark Windows applies its compatibility changes for older programs there)
+# and made for Windows 6.0 and later, as lld marks a program by default (GNU ld says 5.2 and 4.0).
 set(QUORBEL_EXE_LINK_OPTIONS
   -static -fstack-protector-strong
-  -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
+  -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware
+  -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
+  -Wl,--major-os-version,6 -Wl,--minor-os-version,0
   "$<$<CONFIG:MinSizeRel>:-Wl,--gc-sections>"
   ${QUORBEL_REPRODUCIBLE_LINK_OPTIONS})
