@@ -3,8 +3,10 @@ Common Controls and privilege settings, the version resource with the project's 
 icon, an import table naming system DLLs only, with none of the C runtime DLL's number
 conversions (the program links its own), and the hardening Windows' guidance asks of a shipped
 program that this toolchain can give: a random load address anywhere in the 64-bit space with the
-relocations it needs, data that is not executable, and the stack protector's guard checked by the
-program's own functions. Checked on the exe as built and on the one in the release zip (made here
+relocations it needs, data that is not executable, the stack protector's guard checked by the
+program's own functions and a failed check ending the program with a fail-fast, and the marks
+Windows reads for its compatibility treatment (Remote Desktop aware, made for Windows 6.0 and
+later). Checked on the exe as built and on the one in the release zip (made here
 with cpack), which must also be stripped, with the same code, and come with its README.
 
     exe_contents_test.py --exe quorbel.exe --version 1.0.0 --objdump OBJDUMP
@@ -42,6 +44,7 @@ NUMBER_CONVERSION_PATTERN = re.compile(r"strto|atof|scanf|s(n)?(w)?printf|scprin
 
 # The optional header's DllCharacteristics the loader acts on.
 HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT = 0x0020, 0x0040, 0x0100
+TERMINAL_SERVER_AWARE = 0x8000
 RELOCS_STRIPPED = 0x0001  # in the file header's Characteristics
 IMAGE_REL_BASED_DIR64 = 10
 
@@ -62,6 +65,8 @@ class PeImage:
             raise ValueError("not a PE32+ image")
         self.characteristics = struct.unpack_from("<H", data, pe + 22)[0]
         self.time_date_stamp = struct.unpack_from("<I", data, pe + 8)[0]
+        self.os_version = struct.unpack_from("<HH", data, optional + 40)
+        self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
         self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
         self.resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
         self.relocation_rva, self.relocation_size = struct.unpack_from(
@@ -229,6 +234,15 @@ class ExeContents:
         self.assertFalse(self.image.characteristics & RELOCS_STRIPPED)
         self.assertGreater(self.image.relocations(), 0, "no 64-bit fixups in .reloc")
 
+    def test_marked_as_a_program_for_remote_desktop_and_windows_6(self):
+        # Without these marks Windows treats the program as one written for older systems: in a
+        # Remote Desktop session it applies its compatibility changes (per-user INI files and
+        # registry views, the Windows folder mapped into the user's profile).
+        flags = self.image.dll_characteristics
+        self.assertTrue(flags & TERMINAL_SERVER_AWARE, f"DllCharacteristics {flags:#06x}")
+        self.assertEqual(self.image.subsystem_version, (6, 0))
+        self.assertEqual(self.image.os_version, (6, 0))
+
     def test_exactly_one_manifest_the_loader_reads(self):
         manifests = {key: copies for key, copies in self.resources.items() if key[0] == RT_MANIFEST}
         self.assertEqual(list(manifests), [(RT_MANIFEST, MANIFEST_ID)])
@@ -308,20 +322,36 @@ class ExeContents:
                 self.assertEqual(conversions, [], dll)
 
 
-def function_calls(objdump, exe):
-    """{function: set of the symbols its instructions name}, from the disassembly of an exe that
-    still has its symbols."""
+def disassembly(objdump, exe):
+    """{function: [its instructions]}, from the disassembly of an exe that still has its
+    symbols."""
     out = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(exe)], check=True,
                          capture_output=True, text=True).stdout
-    named, function = {}, None
+    functions, function = {}, None
     for line in out.splitlines():
         start = re.match(r"[0-9a-f]+ <(.+)>:$", line)
         if start:
             function = start.group(1)
-            named.setdefault(function, set())
+            functions.setdefault(function, [])
         elif function is not None:
-            named[function].update(re.findall(r"<([^<>+]+)(?:\+0x[0-9a-f]+)?>", line))
-    return named
+            instruction = re.match(r"\s+[0-9a-f]+:\s+(.+)$", line)
+            if instruction:
+                functions[function].append(instruction.group(1).strip())
+    return functions
+
+
+def function_calls(functions):
+    """{function: set of the symbols its instructions name}."""
+    return {function: {name for instruction in instructions
+                       for name in re.findall(r"<([^<>+]+)(?:\+0x[0-9a-f]+)?>", instruction)}
+            for function, instructions in functions.items()}
+
+
+# The program's own handler of a failed stack check (app/FailFast.cpp), which the link puts in
+# place of libssp's __stack_chk_fail.
+STACK_CHECK_FAILURE = "__wrap___stack_chk_fail"
+LIBSSP_STACK_CHECK_FAILURE = "__stack_chk_fail"
+FAST_FAIL_STACK_COOKIE_CHECK_FAILURE = 2
 
 
 class BuiltExe(ExeContents, unittest.TestCase):
@@ -330,17 +360,43 @@ class BuiltExe(ExeContents, unittest.TestCase):
         cls.exe = ARGS.exe
         super().setUpClass()
 
+    @classmethod
+    def functions(cls):
+        if not hasattr(cls, "_functions"):
+            cls._functions = disassembly(ARGS.objdump, cls.exe)
+        return cls._functions
+
     def test_own_functions_check_the_stack_protectors_guard(self):
-        calls = function_calls(ARGS.objdump, self.exe)
+        calls = function_calls(self.functions())
         guarded = {function for function, names in calls.items()
-                   if "__stack_chk_fail" in names and function != "__stack_chk_fail_local"}
+                   if STACK_CHECK_FAILURE in names or LIBSSP_STACK_CHECK_FAILURE in names}
+        guarded -= {"__stack_chk_fail_local", STACK_CHECK_FAILURE}
         own = {function for function in guarded if re.match(r"_ZN?K?7quorbel", function)}
-        self.assertTrue(own, "no function of the panel's own code calls __stack_chk_fail")
+        self.assertTrue(own, "no function of the panel's own code calls a stack check's failure")
         for function in sorted(guarded):
             with self.subTest(function):
                 self.assertTrue(calls[function] & {"__stack_chk_guard",
                                                    ".refptr.__stack_chk_guard"},
                                 "calls the failure handler without reading the guard")
+
+    def test_a_failed_stack_check_ends_the_program_with_a_fail_fast(self):
+        # Every check calls the program's own handler, none libssp's, which writes to a console
+        # and raises an exception that the process's handlers would see on the damaged stack.
+        functions = self.functions()
+        calls = function_calls(functions)
+        to_libssp = sorted(function for function, names in calls.items()
+                           if LIBSSP_STACK_CHECK_FAILURE in names
+                           and function != "__stack_chk_fail_local")
+        self.assertEqual(to_libssp, [], "functions that call libssp's handler")
+        self.assertIn(STACK_CHECK_FAILURE, functions, "the program has no handler of its own")
+        # The handler is the fail-fast itself: the code in ecx, int 0x29, and nothing it calls
+        # or jumps to first, so the system ends the process before any of its code runs.
+        handler = functions[STACK_CHECK_FAILURE]
+        self.assertIn("int    $0x29", handler, handler)
+        before = handler[:handler.index("int    $0x29")]
+        self.assertIn(f"mov    ${FAST_FAIL_STACK_COOKIE_CHECK_FAILURE:#x},%ecx", before, handler)
+        self.assertEqual([i for i in before if re.match(r"(call|jmp|j[a-z]+)\b", i)], [],
+                         handler)
 
 
 class ReleasedExe(ExeContents, unittest.TestCase):
