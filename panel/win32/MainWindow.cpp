@@ -125,6 +125,7 @@ MainWindow::MainWindow(HINSTANCE instance, WindowServices services)
     : instance_(instance),
       accPropServices_(std::move(services.AccPropServices)),
       defaultProcedure_(services.DefaultProcedure),
+      retrieveMessage_(services.RetrieveMessage),
       dpiFunctions_(services.Dpi) {}
 
 MainWindow::~MainWindow() {
@@ -343,14 +344,19 @@ bool MainWindow::OnGetDpiScaledSize(int dpi, SIZE& size) const {
 }
 
 int MainWindow::RunEventLoop() {
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+  MSG message{};
+  for (;;) {
+    const BOOL result = retrieveMessage_(&message, nullptr, 0, 0);
+    // 0: the quit message, which carries the exit code. -1: the retrieval failed (Windows
+    // documents it for an invalid window or message pointer); the message is no message, and
+    // the program cannot go on.
+    if (result == 0) return static_cast<int>(message.wParam);
+    if (result == -1) return kExitEventLoopFailed;
     // Dialog navigation: Esc presses the cancel button, Tab moves, Alt+E presses Exit.
     if (window_ != nullptr && IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return static_cast<int>(message.wParam);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

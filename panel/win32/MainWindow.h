@@ -21,6 +21,8 @@ struct WindowServices {
   AccPropServicesSource AccPropServices = &CreateSystemAccPropServices;
   // What the window leaves to the system's default handling.
   WNDPROC DefaultProcedure = &DefWindowProcW;
+  // How the event loop takes the thread's next message (GetMessageW's signature).
+  BOOL(WINAPI* RetrieveMessage)(MSG*, HWND, UINT, UINT) = &GetMessageW;
 };
 
 // Messages that only the system sends, from inside calls on the window's own thread: a window's
@@ -44,8 +46,10 @@ class MainWindow final : public FormView {
   // the serial poll (every pollIntervalMs; 0 leaves it stopped, for measurements only). False
   // when the window could not be created.
   bool Open(MainForm& form, int showCommand, unsigned pollIntervalMs = kSerialPollIntervalMs);
-  // Runs the event loop until the program ends; returns the exit code.
+  // Runs the event loop until the program ends; returns the exit code: the quit message's, or
+  // kExitEventLoopFailed when the thread's messages could not be retrieved.
   int RunEventLoop();
+  static constexpr int kExitEventLoopFailed = 1;
   // The top-level window, null before Open and after it is gone.
   HWND Handle() const { return window_; }
 
@@ -98,6 +102,7 @@ class MainWindow final : public FormView {
   HINSTANCE instance_;
   AccPropServicesSource accPropServices_;
   WNDPROC defaultProcedure_;
+  BOOL(WINAPI* retrieveMessage_)(MSG*, HWND, UINT, UINT);
   UniqueHook postedSystemMessages_;    // makes them WM_NULL as the thread takes them
   ComApartment comApartment_;          // outlives what the window holds of COM
   PoliteLiveRegion statusLiveRegion_;  // lblSerNum

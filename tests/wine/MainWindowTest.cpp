@@ -974,6 +974,42 @@ TEST_F(MainWindowEnd, CreationAndDestructionMessagesOutsideTheirMomentChangeNoth
   EXPECT_TRUE(TakeQuitMessage());
 }
 
+// The event loop's retrieval stood in for: a failure (-1) that leaves a message the loop must not
+// take for the quit message.
+BOOL WINAPI FailingRetrieval(MSG* message, HWND, UINT, UINT) {
+  message->message = WM_QUIT;
+  message->wParam = 0x55;
+  return -1;
+}
+
+TEST_F(MainWindowEnd, TheEventLoopEndsWithTheQuitMessagesCodeOrAsAFailure) {
+  struct Case {
+    const char* What;
+    BOOL(WINAPI* Retrieval)(MSG*, HWND, UINT, UINT);
+    int ExitCode;
+    const wchar_t* ValueAfter;  // the key posted before the quit message is handled first
+  };
+  const Case cases[] = {
+      {"the quit message, after the messages before it", &GetMessageW, 7, L"13"},
+      {"a retrieval that failed", &FailingRetrieval, MainWindow::kExitEventLoopFailed, L"12"},
+  };
+  for (const Case& c : cases) {
+    WindowServices services;
+    services.RetrieveMessage = c.Retrieval;
+    MainWindow window(GetModuleHandleW(nullptr), services);
+    UsbDevice device(system_, window);
+    MainForm form(window, device);
+    ASSERT_TRUE(window.Open(form, SW_HIDE, 0)) << c.What;
+    TakeQuitMessage();
+    SetWindowTextW(GetDlgItem(window.Handle(), kValueBoxId), L"12");
+    PostMessageW(GetDlgItem(window.Handle(), kValueBoxId), WM_KEYDOWN, VK_UP, 0);
+    PostQuitMessage(7);
+    EXPECT_EQ(window.RunEventLoop(), c.ExitCode) << c.What;
+    EXPECT_EQ(WindowTextOf(GetDlgItem(window.Handle(), kValueBoxId)), c.ValueAfter) << c.What;
+    TakeQuitMessage();
+  }
+}
+
 // What reaches the system's default handling, through the window's seam: the default procedure
 // stands in for DefWindowProc and hands every message on to it.
 std::vector<UINT> defaultHandled;
