@@ -22,10 +22,17 @@ GuardOpening Win32StartGuardSystem::OpenGuard(GuardHandle* guard) {
   return error == ERROR_ACCESS_DENIED ? GuardOpening::AccessDenied : GuardOpening::Failed;
 }
 
-bool Win32StartGuardSystem::TryOwnGuard(GuardHandle guard) {
-  // Abandoned: its owner ended without letting go; the mutex is this thread's now all the same.
-  const DWORD result = WaitForSingleObject(static_cast<HANDLE>(guard), 0);
-  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+GuardWait Win32StartGuardSystem::WaitForGuard(GuardHandle guard, unsigned timeoutMs) {
+  switch (WaitForSingleObject(static_cast<HANDLE>(guard), timeoutMs)) {
+    case WAIT_OBJECT_0:
+    // Abandoned: its owner ended without letting go; the mutex is this thread's now all the same.
+    case WAIT_ABANDONED:
+      return GuardWait::Owned;
+    case WAIT_TIMEOUT:
+      return GuardWait::Held;
+    default:  // WAIT_FAILED
+      return GuardWait::Failed;
+  }
 }
 
 void Win32StartGuardSystem::CloseGuard(GuardHandle guard) noexcept {
@@ -34,9 +41,18 @@ void Win32StartGuardSystem::CloseGuard(GuardHandle guard) noexcept {
   CloseHandle(static_cast<HANDLE>(guard));
 }
 
-WindowRef Win32StartGuardSystem::FindPanelWindow() {
-  // By the class alone: a caption is any program's to carry.
-  return FindWindowW(panelWindowClass_, nullptr);
+std::vector<WindowRef> Win32StartGuardSystem::FindPanelClassWindows() {
+  // By the class alone: a caption is any program's to carry. Each call finds the next top-level
+  // window of the class in the z-order, the topmost first; a class is any program's to register
+  // too, so the caller looks at each. Bounded, should windows come and go under the search.
+  constexpr std::size_t kMostWindows = 64;
+  std::vector<WindowRef> windows;
+  HWND window = nullptr;
+  while (windows.size() < kMostWindows &&
+         (window = FindWindowExW(nullptr, window, panelWindowClass_, nullptr)) != nullptr) {
+    windows.push_back(window);
+  }
+  return windows;
 }
 
 WindowState Win32StartGuardSystem::StateOf(WindowRef window) {

@@ -19,9 +19,9 @@ class Win32StartGuardSystem final : public StartGuardSystem {
       : guardName_(guardName), panelWindowClass_(panelWindowClass) {}
 
   GuardOpening OpenGuard(GuardHandle* guard) override;
-  bool TryOwnGuard(GuardHandle guard) override;
+  GuardWait WaitForGuard(GuardHandle guard, unsigned timeoutMs) override;
   void CloseGuard(GuardHandle guard) noexcept override;
-  WindowRef FindPanelWindow() override;
+  std::vector<WindowRef> FindPanelClassWindows() override;
   WindowState StateOf(WindowRef window) override;
   void Restore(WindowRef window) override;
   void BringToFront(WindowRef window) override;

@@ -1,7 +1,9 @@
 """A second start of the panel while one runs, in the same prefix against the same stand-in board:
-it hands over to the running panel (brought to the front, restored when minimised) and ends
-without a window of its own and without a word to the board. And a start that finds the guard
-taken by another user's panel, or by an object of another kind, which ends the same way."""
+it hands over to the running panel (brought to the front, restored when minimised, also when
+another program's hidden window of the panel's class is above it) and ends without a window of
+its own and without a word to the board. A start straight after Esc, while the ending panel still
+holds the guard, waits for it and opens the panel. And a start that finds the guard taken by
+another user's panel, or by an object of another kind, which ends the same way."""
 
 import os
 import subprocess
@@ -25,6 +27,24 @@ def panels(rig):
         fields = dict(part.split("=", 1) for part in line.split()[1:])
         found.append({key: int(value) for key, value in fields.items()})
     return found
+
+
+def hold_guard(test, rig, how):
+    """Starts holdguard in the given way and waits until it holds what it holds."""
+    out_path = rig.workdir / f"holdguard-{how}.log"
+    with open(out_path, "w") as out:
+        holder = subprocess.Popen(["wine", str(HOLDGUARD_EXE), how], env=rig.env(),
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+    test.addCleanup(lambda: (holder.kill(), holder.wait(10)))
+    wait_until(lambda: "held" in out_path.read_text() or holder.poll() is not None, 20,
+               what=f"holdguard {how} holding")
+    test.assertIsNone(holder.poll(), out_path.read_text())
+    return holder
+
+
+def shown_panels(rig):
+    """The windows of the panel's class that are shown (minimised ones included)."""
+    return [panel for panel in panels(rig) if panel["visible"]]
 
 
 def start_panel_to_its_end(test, rig):
@@ -97,6 +117,59 @@ class SecondStart(unittest.TestCase):
         self.assertEqual(panel["visible"], 1)
         self.assertTrue(rig.panel_alive())
 
+    def test_another_programs_hidden_window_of_the_class_does_not_stop_the_restore(self):
+        rig = self.rig
+        holder = hold_guard(self, rig, "hidden-window")  # its window: above the panel's
+        found = panels(rig)
+        self.assertEqual(sorted(p["visible"] for p in found), [0, 1], found)
+        rig.probe("minimize")
+        code, _ = start_panel_to_its_end(self, rig)
+        self.assertEqual(code, 0)
+        wait_until(lambda: [p["minimized"] for p in shown_panels(rig)] == [0], 5,
+                   what="the panel restored")
+        self.assertEqual(sorted(p["visible"] for p in panels(rig)), [0, 1],
+                         "the hidden window left as it was")
+        self.assertTrue(rig.panel_alive())
+        holder.kill()
+        holder.wait(10)
+
+
+class StartRightAfterEsc(unittest.TestCase):
+    """Esc ends the panel; a start 0.1 s later, while the ending panel still holds the guard,
+    opens a panel that drives the board (restarting the panel, or a double-click while the
+    old one closes)."""
+
+    def test_a_start_right_after_esc_opens_a_panel_that_drives_the_board(self):
+        with Rig("guard-restart") as rig:
+            rig.start_panel()
+            rig.wait_packets(3)
+            first = rig.panel
+            rig.key("Escape")
+            time.sleep(0.1)
+            started = time.monotonic()
+            rig.start_panel(wait=False)
+            second = rig.panel
+            self.assertEqual(first.wait(SECOND_START_TIMEOUT), 0, "the first panel ended")
+            rig.probe("wait", "20000")
+            print(f"the new panel's window shown {time.monotonic() - started:.2f} s after its "
+                  f"start")
+            rig.window = wait_until(rig._x_window, 20, what="the new panel's X window")
+            self.assertIsNone(second.poll(), "the new start runs")
+            self.assertEqual(len(shown_panels(rig)), 1)
+            # It drives the board: its polls, then a key.
+            rig.clear_log()
+            lines = rig.wait_packets(3)
+            value = int(rig.text(VALUE_BOX))
+            rig.clear_log()
+            rig.key("Up")
+            rig.wait_text(VALUE_BOX, str(value + 1))
+            lines = rig.wait_packets(3)
+            for _ in range(10):
+                if key_writes(lines):
+                    break
+                lines = rig.wait_packets(len(lines) + 1)
+            self.assertEqual(key_writes(lines), [value + 1])
+
 
 class GuardTakenElsewhere(unittest.TestCase):
     """No panel runs in this prefix; the guard's name is held as another user's panel or another
@@ -111,17 +184,7 @@ class GuardTakenElsewhere(unittest.TestCase):
         cls.rig.__exit__(None, None, None)
 
     def hold_guard(self, how):
-        rig = self.rig
-        out_path = rig.workdir / f"holdguard-{how}.log"
-        with open(out_path, "w") as out:
-            holder = subprocess.Popen(["wine", str(HOLDGUARD_EXE), how], env=rig.env(),
-                                      stdin=subprocess.DEVNULL, stdout=out,
-                                      stderr=subprocess.STDOUT)
-        self.addCleanup(lambda: (holder.kill(), holder.wait(10)))
-        wait_until(lambda: "held" in out_path.read_text() or holder.poll() is not None, 20,
-                   what="the guard's name held")
-        self.assertIsNone(holder.poll(), out_path.read_text())
-        return holder
+        return hold_guard(self, self.rig, how)
 
     def test_a_start_that_finds_the_guard_taken_shows_nothing_and_leaves_the_board_alone(self):
         rig = self.rig

@@ -9,106 +9,218 @@
 namespace quorbel {
 namespace {
 
-// The guard and the desktop as a start finds them, and every call the guard makes, in order.
+// A panel class window as a start finds it over time.
+struct FakeWindow {
+  WindowState State = WindowState::Shown;  // once shown
+  unsigned ShownAtMs = 0;                  // hidden until then (a panel that is loading)
+  bool GoesWithHandOver = false;           // destroyed as it is brought forward (its panel ends)
+  bool Gone = false;
+};
+
+// The guard and the desktop as a start finds them, on a clock that only the waits advance, and
+// every call that changes something, in order.
 class FakeStartGuardSystem final : public StartGuardSystem {
  public:
   GuardOpening Opening = GuardOpening::Created;
-  bool Ownable = false;                    // an existing guard whose panel has ended
-  std::optional<WindowState> PanelWindow;  // the running panel's window in this session
-  std::vector<std::string> Calls;
+  std::optional<unsigned> FreeAtMs;  // an existing guard's panel has ended by then; never if none
+  bool WaitFails = false;
+  std::vector<FakeWindow> Windows;  // of the panel's class, topmost first
+  unsigned NowMs = 0;
+  std::vector<std::string> Actions;  // restore N, to-front N (N: the window's place, from 1)
+  int Closes = 0;
+  int Waits = 0;
 
-  std::string CallList() const {
+  std::string ActionList() const {
     std::string list;
-    for (const std::string& call : Calls) list += (list.empty() ? "" : " ") + call;
+    for (const std::string& action : Actions) list += (list.empty() ? "" : " ") + action;
     return list;
   }
 
   GuardOpening OpenGuard(GuardHandle* guard) override {
-    Calls.push_back("open");
     if (Opening == GuardOpening::Created || Opening == GuardOpening::Existing) *guard = &guard_;
     return Opening;
   }
-  bool TryOwnGuard(GuardHandle guard) override {
-    Calls.push_back(guard == &guard_ ? "own" : "own-of-a-stranger");
-    return Ownable;
+  GuardWait WaitForGuard(GuardHandle guard, unsigned timeoutMs) override {
+    EXPECT_EQ(guard, &guard_);
+    EXPECT_EQ(timeoutMs, Waits++ == 0 ? 0u : kGuardWaitStepMs) << "looks first, then in steps";
+    if (WaitFails) return GuardWait::Failed;
+    if (FreeAtMs && *FreeAtMs <= NowMs + timeoutMs) {
+      if (*FreeAtMs > NowMs) NowMs = *FreeAtMs;
+      return GuardWait::Owned;
+    }
+    NowMs += timeoutMs;
+    return GuardWait::Held;
   }
   void CloseGuard(GuardHandle guard) noexcept override {
-    Calls.push_back(guard == &guard_ ? "close" : "close-of-a-stranger");
+    EXPECT_EQ(guard, &guard_);
+    ++Closes;
   }
-  WindowRef FindPanelWindow() override {
-    Calls.push_back("find-window");
-    return PanelWindow ? &window_ : nullptr;
+  std::vector<WindowRef> FindPanelClassWindows() override {
+    std::vector<WindowRef> found;
+    for (FakeWindow& window : Windows) {
+      if (!window.Gone) found.push_back(&window);
+    }
+    return found;
   }
   WindowState StateOf(WindowRef window) override {
-    Calls.push_back(window == &window_ ? "state" : "state-of-a-stranger");
-    return *PanelWindow;
+    const FakeWindow& fake = *static_cast<FakeWindow*>(window);
+    return fake.Gone || NowMs < fake.ShownAtMs ? WindowState::Hidden : fake.State;
   }
-  void Restore(WindowRef window) override {
-    Calls.push_back(window == &window_ ? "restore" : "restore-of-a-stranger");
-  }
+  void Restore(WindowRef window) override { Actions.push_back("restore " + Place(window)); }
   void BringToFront(WindowRef window) override {
-    Calls.push_back(window == &window_ ? "to-front" : "stranger-to-front");
+    Actions.push_back("to-front " + Place(window));
+    FakeWindow& fake = *static_cast<FakeWindow*>(window);
+    if (fake.GoesWithHandOver) fake.Gone = true;
   }
 
  private:
+  std::string Place(WindowRef window) const {
+    return std::to_string(static_cast<FakeWindow*>(window) - Windows.data() + 1);
+  }
+
   int guard_ = 0;
-  int window_ = 0;
 };
 
 constexpr GuardOpening kFree = GuardOpening::Created;
 constexpr GuardOpening kExists = GuardOpening::Existing;
 constexpr GuardOpening kDenied = GuardOpening::AccessDenied;
 constexpr GuardOpening kFailed = GuardOpening::Failed;
-constexpr std::nullopt_t kNoWindow = std::nullopt;
+constexpr std::nullopt_t kNever = std::nullopt;
 constexpr WindowState kShown = WindowState::Shown;
 constexpr WindowState kMinimized = WindowState::Minimized;
-constexpr WindowState kHidden = WindowState::Hidden;
+const FakeWindow kPanel{kShown};
+const FakeWindow kMinimizedPanel{kMinimized};
+const FakeWindow kHiddenForeign{kShown, 1u << 30};  // never shown
+const FakeWindow kEndingPanel{kShown, 0, true};
 
 TEST(StartGuard, EachStartRunsThePanelOnlyWhenNoneRuns) {
   const struct {
     const char* name;
     GuardOpening opening;
-    bool ownable;  // an existing guard: its panel has ended
-    std::optional<WindowState> window;
+    std::optional<unsigned> freeAtMs;  // of an existing guard
+    std::vector<FakeWindow> windows;
     bool runs;
-    int exitCode;       // of a start that does not run the panel
-    const char* calls;  // until the start guard is gone
+    int exitCode;         // of a start that does not run the panel
+    unsigned waitedMs;    // before it ran or ended
+    const char* actions;  // on windows
   } cases[] = {
-      {"free: the first start", kFree, false, kNoWindow, true, 0, "open close"},
-      {"free, a window of the class but no panel", kFree, false, kShown, true, 0, "open close"},
-      {"held by this session's panel", kExists, false, kShown, false, 0,
-       "open own close find-window state to-front"},
-      {"held by this session's panel, minimised", kExists, false, kMinimized, false, 0,
-       "open own close find-window state restore to-front"},
-      {"held by this session's panel, still loading", kExists, false, kHidden, false, 0,
-       "open own close find-window state"},
-      {"held by this user's panel in another session", kExists, false, kNoWindow, false, 0,
-       "open own close find-window"},
-      {"its panel ended while this start opened it", kExists, true, kShown, true, 0,
-       "open own close"},
-      {"held by another user: access denied", kDenied, false, kNoWindow, false, 0,
-       "open find-window"},
-      {"another user's elevated panel on this desktop", kDenied, false, kMinimized, false, 0,
-       "open find-window state restore to-front"},
-      {"the name taken by another kind of object", kFailed, false, kNoWindow, false, 1,
-       "open find-window"},
-      {"failed, with a panel on this desktop", kFailed, false, kShown, false, 1,
-       "open find-window state to-front"},
+      {"free: the first start", kFree, kNever, {}, true, 0, 0, ""},
+      {"free, another program's window of the class", kFree, kNever, {kPanel}, true, 0, 0, ""},
+      {"held by this session's panel", kExists, kNever, {kPanel}, false, 0, 0, "to-front 1"},
+      {"held by this session's panel, minimised",
+       kExists,
+       kNever,
+       {kMinimizedPanel},
+       false,
+       0,
+       0,
+       "restore 1 to-front 1"},
+      {"another program's hidden window of the class above the minimised panel",
+       kExists,
+       kNever,
+       {kHiddenForeign, kMinimizedPanel},
+       false,
+       0,
+       0,
+       "restore 2 to-front 2"},
+      {"its panel ended while this start opened it", kExists, 0u, {}, true, 0, 0, ""},
+      {"its panel is ending: its window is gone", kExists, 2000u, {}, true, 0, 2000, ""},
+      {"its panel is ending, another program's hidden window of the class",
+       kExists,
+       1200u,
+       {kHiddenForeign},
+       true,
+       0,
+       1200,
+       ""},
+      {"its panel ends as it is brought forward",
+       kExists,
+       1500u,
+       {kEndingPanel},
+       true,
+       0,
+       1500,
+       "to-front 1"},
+      {"its panel is loading: its window is shown after 300 ms",
+       kExists,
+       kNever,
+       {FakeWindow{kShown, 300}},
+       false,
+       0,
+       300,
+       "to-front 1"},
+      {"held by this user's panel in another session",
+       kExists,
+       kNever,
+       {},
+       false,
+       0,
+       kGuardWaitMs,
+       ""},
+      {"another session's, and another program's hidden window",
+       kExists,
+       kNever,
+       {kHiddenForeign},
+       false,
+       0,
+       kGuardWaitMs,
+       ""},
+      {"held by another user: access denied", kDenied, kNever, {}, false, 0, 0, ""},
+      {"this user's elevated panel, minimised: access denied",
+       kDenied,
+       kNever,
+       {kMinimizedPanel},
+       false,
+       0,
+       0,
+       "restore 1 to-front 1"},
+      {"the name taken by another kind of object", kFailed, kNever, {}, false, 1, 0, ""},
+      {"failed, with a panel on this desktop",
+       kFailed,
+       kNever,
+       {kPanel},
+       false,
+       1,
+       0,
+       "to-front 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeStartGuardSystem system;
     system.Opening = c.opening;
-    system.Ownable = c.ownable;
-    system.PanelWindow = c.window;
+    system.FreeAtMs = c.freeAtMs;
+    system.Windows = c.windows;
     {
       const StartGuard guard = StartGuard::Take(system);
       EXPECT_EQ(guard.Held(), c.runs);
-      if (!c.runs) {
+      if (c.runs) {
+        EXPECT_EQ(system.Closes, 0) << "the running panel holds the guard";
+      } else {
         EXPECT_EQ(guard.ExitCode(), c.exitCode);
       }
     }
-    EXPECT_EQ(system.CallList(), c.calls);
+    EXPECT_EQ(system.NowMs, c.waitedMs);
+    EXPECT_EQ(system.ActionList(), c.actions);
+    const bool opened = c.opening == kFree || c.opening == kExists;
+    EXPECT_EQ(system.Closes, opened ? 1 : 0) << "every guard handle closed once";
+  }
+}
+
+TEST(StartGuard, AWaitThatFailsEndsTheStartAsAFailure) {
+  for (const bool withPanel : {false, true}) {
+    SCOPED_TRACE(withPanel ? "a panel window shown" : "no panel window");
+    FakeStartGuardSystem system;
+    system.Opening = kExists;
+    system.WaitFails = true;
+    if (withPanel) system.Windows = {kMinimizedPanel};
+    {
+      const StartGuard guard = StartGuard::Take(system);
+      EXPECT_FALSE(guard.Held());
+      EXPECT_EQ(guard.ExitCode(), kExitGuardFailed);
+    }
+    EXPECT_EQ(system.Waits, 1);
+    EXPECT_EQ(system.ActionList(), withPanel ? "restore 1 to-front 1" : "");
+    EXPECT_EQ(system.Closes, 1);
   }
 }
 
@@ -117,9 +229,9 @@ TEST(StartGuard, TheRunningPanelHoldsTheGuardUntilItsStartGuardGoes) {
   {
     const StartGuard guard = StartGuard::Take(system);
     ASSERT_TRUE(guard.Held());
-    EXPECT_EQ(system.CallList(), "open") << "nothing closes the guard while the panel runs";
+    EXPECT_EQ(system.Closes, 0) << "nothing closes the guard while the panel runs";
   }
-  EXPECT_EQ(system.CallList(), "open close");
+  EXPECT_EQ(system.Closes, 1);
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ TEST(Win32StartGuard, TheFirstStartCreatesAndOwnsTheGuard) {
     GuardHandle second = nullptr;
     EXPECT_EQ(system.OpenGuard(&second), GuardOpening::Existing);
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(system.TryOwnGuard(second)) << "owned by the first start";
+    EXPECT_EQ(system.WaitForGuard(second, 0), GuardWait::Held) << "owned by the first start";
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(system.WaitForGuard(second, 200), GuardWait::Held);
+    EXPECT_GE(GetTickCount64() - started, 150u) << "waited for it";
     system.CloseGuard(second);
   });
   system.CloseGuard(guard);
@@ -67,10 +70,36 @@ TEST(Win32StartGuard, AGuardItsPanelLeftWhileAnotherStartHadItOpenIsTakenOver) {
       if (released) system.CloseGuard(first);  // else its thread ends owning it
     });
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(system.TryOwnGuard(second));
+    EXPECT_EQ(system.WaitForGuard(second, 0), GuardWait::Owned);
     system.CloseGuard(second);
     if (!released) CloseHandle(first);
   }
+}
+
+TEST(Win32StartGuard, AGuardFreedWhileAStartWaitsIsTakenThen) {
+  const std::wstring name = GuardNameOfThisRun(L"freed");
+  Win32StartGuardSystem system(name.c_str(), L"NoSuchWindowClass");
+  GuardHandle first = nullptr;
+  ASSERT_EQ(system.OpenGuard(&first), GuardOpening::Created);
+  GuardWait waited = GuardWait::Failed;
+  std::thread start([&] {
+    GuardHandle second = nullptr;
+    ASSERT_EQ(system.OpenGuard(&second), GuardOpening::Existing);
+    waited = system.WaitForGuard(second, 10000);
+    system.CloseGuard(second);
+  });
+  Sleep(100);
+  system.CloseGuard(first);  // the first panel ends
+  start.join();
+  EXPECT_EQ(waited, GuardWait::Owned);
+}
+
+TEST(Win32StartGuard, AWaitThatFailsSaysSo) {
+  Win32StartGuardSystem system(L"Global\\QuorbelStartGuardTest-unused", L"NoSuchWindowClass");
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  CloseHandle(event);  // a handle that is no longer one
+  EXPECT_EQ(system.WaitForGuard(event, 0), GuardWait::Failed);
 }
 
 TEST(Win32StartGuard, AGuardThisUserMayNotOpenIsAccessDenied) {

@@ -5,6 +5,8 @@
 //                                 another user's panel looks to this one (the default security
 //                                 of a mutex keeps every other account out)
 //   holdguard other-kind [ms]     an event under the name, as another program could create
+//   holdguard hidden-window [ms]  not the name but a hidden top-level window of the panel's
+//                                 window class, registered in this process as any program may
 //
 // Prints "held" once the name is taken, then keeps it for ms (default 60000) or until ended.
 // Exit codes: 0 done, 1 the name could not be taken, 2 bad arguments.
@@ -34,21 +36,54 @@ HANDLE HoldAsAnotherUser() {
   return mutex;
 }
 
+// The panel's window class, as another program would register it (as the probe's, a literal of
+// its own: the class name is what other programs see).
+constexpr wchar_t kPanelClass[] = L"QuorbelPanelWindow";
+
+HWND CreateHiddenPanelClassWindow() {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kPanelClass;
+  if (RegisterClassExW(&windowClass) == 0) return nullptr;
+  return CreateWindowExW(0, kPanelClass, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: holdguard other-user|other-kind [ms]\n");
+    std::fprintf(stderr, "usage: holdguard other-user|other-kind|hidden-window [ms]\n");
     return 2;
   }
   const DWORD holdMs = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 60000;
+  if (std::strcmp(argv[1], "hidden-window") == 0) {
+    HWND window = CreateHiddenPanelClassWindow();
+    if (window == nullptr) {
+      std::fprintf(stderr, "holdguard: no window (error %lu)\n", GetLastError());
+      return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    // Its messages are answered, as a program's window's are.
+    const ULONGLONG end = GetTickCount64() + holdMs;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    DestroyWindow(window);
+    return 0;
+  }
   HANDLE held = nullptr;
   if (std::strcmp(argv[1], "other-user") == 0) {
     held = HoldAsAnotherUser();
   } else if (std::strcmp(argv[1], "other-kind") == 0) {
     held = CreateEventW(nullptr, TRUE, FALSE, quorbel::kStartGuardName);
   } else {
-    std::fprintf(stderr, "usage: holdguard other-user|other-kind [ms]\n");
+    std::fprintf(stderr, "usage: holdguard other-user|other-kind|hidden-window [ms]\n");
     return 2;
   }
   if (held == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
