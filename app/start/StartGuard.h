@@ -50,6 +50,8 @@ class StartGuardSystem {
   virtual GuardOpening OpenGuard(GuardHandle* guard) = 0;
   // Waits up to timeoutMs (0: not at all) for an existing guard to be free, and takes it then.
   virtual GuardWait WaitForGuard(GuardHandle guard, unsigned timeoutMs) = 0;
+  // Waits before this start tries to open a guard again that it was refused.
+  virtual void Pause(unsigned ms) = 0;
   // Gives up ownership, if this thread owns it, and closes the handle.
   virtual void CloseGuard(GuardHandle guard) noexcept = 0;
 

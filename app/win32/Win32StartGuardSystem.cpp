@@ -35,6 +35,8 @@ GuardWait Win32StartGuardSystem::WaitForGuard(GuardHandle guard, unsigned timeou
   }
 }
 
+void Win32StartGuardSystem::Pause(unsigned ms) { Sleep(ms); }
+
 void Win32StartGuardSystem::CloseGuard(GuardHandle guard) noexcept {
   // Fails harmlessly when this thread does not own it.
   ReleaseMutex(static_cast<HANDLE>(guard));

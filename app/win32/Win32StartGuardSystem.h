@@ -20,6 +20,7 @@ class Win32StartGuardSystem final : public StartGuardSystem {
 
   GuardOpening OpenGuard(GuardHandle* guard) override;
   GuardWait WaitForGuard(GuardHandle guard, unsigned timeoutMs) override;
+  void Pause(unsigned ms) override;
   void CloseGuard(GuardHandle guard) noexcept override;
   std::vector<WindowRef> FindPanelClassWindows() override;
   WindowState StateOf(WindowRef window) override;

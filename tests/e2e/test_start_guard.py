@@ -29,11 +29,13 @@ def panels(rig):
     return found
 
 
-def hold_guard(test, rig, how):
-    """Starts holdguard in the given way and waits until it holds what it holds."""
+def hold_guard(test, rig, how, ms=None):
+    """Starts holdguard in the given way (for ms, or a minute) and waits until it holds what it
+    holds."""
     out_path = rig.workdir / f"holdguard-{how}.log"
     with open(out_path, "w") as out:
-        holder = subprocess.Popen(["wine", str(HOLDGUARD_EXE), how], env=rig.env(),
+        holder = subprocess.Popen(["wine", str(HOLDGUARD_EXE), how] + ([str(ms)] if ms else []),
+                                  env=rig.env(),
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
     test.addCleanup(lambda: (holder.kill(), holder.wait(10)))
     wait_until(lambda: "held" in out_path.read_text() or holder.poll() is not None, 20,
@@ -183,8 +185,8 @@ class GuardTakenElsewhere(unittest.TestCase):
     def tearDownClass(cls):
         cls.rig.__exit__(None, None, None)
 
-    def hold_guard(self, how):
-        return hold_guard(self, self.rig, how)
+    def hold_guard(self, how, ms=None):
+        return hold_guard(self, self.rig, how, ms)
 
     def test_a_start_that_finds_the_guard_taken_shows_nothing_and_leaves_the_board_alone(self):
         rig = self.rig
@@ -199,6 +201,18 @@ class GuardTakenElsewhere(unittest.TestCase):
                 self.assertEqual(rig.packets(), [])
                 holder.kill()
                 holder.wait(10)
+        # Another user's panel that ends while a start waits for the name: the start runs the
+        # panel once the name is free.
+        holder = self.hold_guard("other-user", 2000)
+        rig.clear_log()
+        started = time.monotonic()
+        rig.start_panel()
+        print(f"the panel shown {time.monotonic() - started:.2f} s after its start")
+        self.assertEqual(holder.wait(10), 0, "the name held to its end, not killed")
+        rig.wait_packets(3)
+        self.assertEqual(len(panels(rig)), 1)
+        rig.key("Escape")
+        self.assertEqual(rig.wait_panel_exit(), 0)
         # With the name free again, a start runs the panel.
         rig.start_panel()
         rig.wait_packets(3)

@@ -22,7 +22,7 @@ struct FakeWindow {
 class FakeStartGuardSystem final : public StartGuardSystem {
  public:
   GuardOpening Opening = GuardOpening::Created;
-  std::optional<unsigned> FreeAtMs;  // an existing guard's panel has ended by then; never if none
+  std::optional<unsigned> FreeAtMs;  // the guard's panel has ended by then; never if none
   bool WaitFails = false;
   std::vector<FakeWindow> Windows;  // of the panel's class, topmost first
   unsigned NowMs = 0;
@@ -37,8 +37,17 @@ class FakeStartGuardSystem final : public StartGuardSystem {
   }
 
   GuardOpening OpenGuard(GuardHandle* guard) override {
+    // A refused guard is gone once its holder has ended: the next opening creates it.
+    if (Opening == GuardOpening::AccessDenied && FreeAtMs && *FreeAtMs <= NowMs) {
+      *guard = &guard_;
+      return GuardOpening::Created;
+    }
     if (Opening == GuardOpening::Created || Opening == GuardOpening::Existing) *guard = &guard_;
     return Opening;
+  }
+  void Pause(unsigned ms) override {
+    EXPECT_EQ(ms, kGuardWaitStepMs);
+    NowMs += ms;
   }
   GuardWait WaitForGuard(GuardHandle guard, unsigned timeoutMs) override {
     EXPECT_EQ(guard, &guard_);
@@ -97,7 +106,7 @@ TEST(StartGuard, EachStartRunsThePanelOnlyWhenNoneRuns) {
   const struct {
     const char* name;
     GuardOpening opening;
-    std::optional<unsigned> freeAtMs;  // of an existing guard
+    std::optional<unsigned> freeAtMs;  // of an existing or refused guard
     std::vector<FakeWindow> windows;
     bool runs;
     int exitCode;         // of a start that does not run the panel
@@ -165,7 +174,15 @@ TEST(StartGuard, EachStartRunsThePanelOnlyWhenNoneRuns) {
        0,
        kGuardWaitMs,
        ""},
-      {"held by another user: access denied", kDenied, kNever, {}, false, 0, 0, ""},
+      {"held by another user: access denied", kDenied, kNever, {}, false, 0, kGuardWaitMs, ""},
+      {"another user's or this user's elevated panel ending: access denied until it is gone",
+       kDenied,
+       800u,
+       {},
+       true,
+       0,
+       800,
+       ""},
       {"this user's elevated panel, minimised: access denied",
        kDenied,
        kNever,
@@ -201,7 +218,7 @@ TEST(StartGuard, EachStartRunsThePanelOnlyWhenNoneRuns) {
     }
     EXPECT_EQ(system.NowMs, c.waitedMs);
     EXPECT_EQ(system.ActionList(), c.actions);
-    const bool opened = c.opening == kFree || c.opening == kExists;
+    const bool opened = c.opening == kFree || c.opening == kExists || c.runs;
     EXPECT_EQ(system.Closes, opened ? 1 : 0) << "every guard handle closed once";
   }
 }
