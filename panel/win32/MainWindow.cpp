@@ -126,6 +126,8 @@ MainWindow::MainWindow(HINSTANCE instance, WindowServices services)
       accPropServices_(std::move(services.AccPropServices)),
       defaultProcedure_(services.DefaultProcedure),
       retrieveMessage_(services.RetrieveMessage),
+      loadIconWithScaleDown_(SystemFunction<decltype(loadIconWithScaleDown_)>(
+          GetModuleHandleW(L"comctl32.dll"), "LoadIconWithScaleDown")),
       dpiFunctions_(services.Dpi) {}
 
 MainWindow::~MainWindow() {
@@ -283,12 +285,20 @@ void MainWindow::LayOutControls() {
 }
 
 void MainWindow::SetIcons() {
-  // The icon group holds each size a scale needs; the system would stretch the one icon of the
-  // class, loaded at the system's DPI, on a monitor of another.
+  // The icon group holds each size a display scale asks for; the system would stretch the one
+  // icon of the class, loaded at the system's DPI, on a monitor of another. Where the group has
+  // no image of a size, LoadIconWithScaleDown scales the next larger one down (LoadImage would
+  // scale the next smaller one up, blurred).
   auto load = [&](int metric) {
     const int size = dpiFunctions_.SystemMetric(metric, dpi_);
-    return UniqueIcon(static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(QUORBEL_ICON_ID),
-                                                    IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    HICON icon = nullptr;
+    if (loadIconWithScaleDown_ == nullptr ||
+        FAILED(loadIconWithScaleDown_(instance_, MAKEINTRESOURCEW(QUORBEL_ICON_ID), size, size,
+                                      &icon))) {
+      icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(QUORBEL_ICON_ID), IMAGE_ICON,
+                                           size, size, LR_DEFAULTCOLOR));
+    }
+    return UniqueIcon(icon);
   };
   // The window takes the new icons before the ones it had are destroyed.
   UniqueIcon big = load(SM_CXICON);

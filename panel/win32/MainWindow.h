@@ -103,6 +103,8 @@ class MainWindow final : public FormView {
   AccPropServicesSource accPropServices_;
   WNDPROC defaultProcedure_;
   BOOL(WINAPI* retrieveMessage_)(MSG*, HWND, UINT, UINT);
+  // comctl32's, looked up at run time (its import library lacks it); null where there is none.
+  HRESULT(WINAPI* loadIconWithScaleDown_)(HINSTANCE, PCWSTR, int, int, HICON*);
   UniqueHook postedSystemMessages_;    // makes them WM_NULL as the thread takes them
   ComApartment comApartment_;          // outlives what the window holds of COM
   PoliteLiveRegion statusLiveRegion_;  // lblSerNum

@@ -1,6 +1,7 @@
 // The built program's icon as the platform's icon loader reads it: for each size it is asked for,
 // the group names an image of exactly that size, and the image turns into an icon whose pixels
-// are the dial's (the 256-pixel one is a PNG, the others bitmaps).
+// are the dial's (those above 48 pixels are PNG files, the others bitmaps). At every display
+// scale factor, the small and the large icon are drawn at their own size, never scaled up.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDelet
 
 // The version of the icon resource format CreateIconFromResourceEx documents for Win32.
 constexpr DWORD kIconFormatVersion = 0x00030000;
+
+// Windows' display scale factors, 100 % to 500 %, in hundredths, and the small and the large
+// icon's size at 100 % (SM_CXSMICON, SM_CXICON), which each scales by its factor.
+constexpr int kScaleFactorPercents[] = {100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450, 500};
+constexpr int kIconSizesAt100Percent[] = {16, 32};
 
 // The program's path, from the test's environment.
 std::wstring ProgramPath() {
@@ -74,16 +80,53 @@ std::vector<std::uint32_t> Pixels(HICON icon, int* width, int* height) {
   return rows == bitmap.bmHeight ? pixels : std::vector<std::uint32_t>{};
 }
 
-TEST(ProgramIcon, EachSizeAskedForIsAnImageOfThatSize) {
+UniqueModule LoadProgram() {
   const std::wstring path = ProgramPath();
-  ASSERT_FALSE(path.empty()) << "QUORBEL_EXE names the program";
-  UniqueModule program(LoadLibraryExW(path.c_str(), nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  EXPECT_FALSE(path.empty()) << "QUORBEL_EXE names the program";
+  return UniqueModule(LoadLibraryExW(path.c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
+
+// The width of the image the group holds for a size, as the platform's loader picks it: the
+// exact size if there is one.
+int PickedImageSize(HMODULE program, const BYTE* group, int size) {
+  const int id =
+      LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, size, size, LR_DEFAULTCOLOR);
+  const auto [image, imageBytes] = Resource(program, id, RT_ICON);
+  if (image == nullptr) return 0;
+  UniqueIcon icon(CreateIconFromResourceEx(const_cast<BYTE*>(image), imageBytes, TRUE,
+                                           kIconFormatVersion, 0, 0, LR_DEFAULTCOLOR));
+  int width = 0;
+  int height = 0;
+  Pixels(icon.get(), &width, &height);
+  return width;
+}
+
+TEST(ProgramIcon, EveryScaleFactorsIconsAreDrawnAtTheirOwnSize) {
+  UniqueModule program = LoadProgram();
+  ASSERT_NE(program, nullptr) << GetLastError();
+  const BYTE* group = Resource(program.get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
+  ASSERT_NE(group, nullptr);
+  for (const int percent : kScaleFactorPercents) {
+    for (const int base : kIconSizesAt100Percent) {
+      const int size = base * percent / 100;
+      SCOPED_TRACE(testing::Message() << percent << " %, " << size << " px");
+      ASSERT_EQ(base * percent % 100, 0) << "a whole pixel size";
+      // Not scaled at all: scaled up would be blurred, scaled down would lose detail the
+      // picture has at that size.
+      EXPECT_EQ(PickedImageSize(program.get(), group, size), size);
+    }
+  }
+}
+
+TEST(ProgramIcon, EachSizeAskedForIsAnImageOfThatSize) {
+  UniqueModule program = LoadProgram();
   ASSERT_NE(program, nullptr) << GetLastError();
   const BYTE* group = Resource(program.get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
   ASSERT_NE(group, nullptr);
 
-  for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
+  for (const int size :
+       {16, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 256}) {
     SCOPED_TRACE(size);
     const int id =
         LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, size, size, LR_DEFAULTCOLOR);

@@ -1071,13 +1071,16 @@ TEST_F(MainWindowDpi, ShowsBothIconsAtTheWindowsDpiAndReplacesThemWhenItChanges)
   const IconSizes opened = IconSizesOf(handle_);
   EXPECT_EQ(opened.Big, dpiFunctions.SystemMetric(SM_CXICON, dpi));
   EXPECT_EQ(opened.Small, dpiFunctions.SystemMetric(SM_CXSMICON, dpi));
-  for (int newDpi : {144, 120, 192}) {
+  // Every display scale factor's DPI, 125 % to 500 %, and back to 100 %.
+  for (int newDpi : {144, 120, 192, 168, 216, 240, 288, 336, 384, 432, 480, 96}) {
     const auto oldBig = reinterpret_cast<HICON>(SendMessageW(handle_, WM_GETICON, ICON_BIG, 0));
     const auto oldSmall = reinterpret_cast<HICON>(SendMessageW(handle_, WM_GETICON, ICON_SMALL, 0));
     MoveToMonitorOfDpi(newDpi, POINT{40, 30});
     const IconSizes moved = IconSizesOf(handle_);
     EXPECT_EQ(moved.Big, dpiFunctions.SystemMetric(SM_CXICON, newDpi)) << newDpi << " dpi";
     EXPECT_EQ(moved.Small, dpiFunctions.SystemMetric(SM_CXSMICON, newDpi)) << newDpi << " dpi";
+    EXPECT_EQ(moved.Big, 32 * newDpi / 96) << newDpi << " dpi";
+    EXPECT_EQ(moved.Small, 16 * newDpi / 96) << newDpi << " dpi";
     EXPECT_FALSE(IsIcon(oldBig)) << "the large icon replaced at " << newDpi << " dpi is destroyed";
     EXPECT_FALSE(IsIcon(oldSmall))
         << "the small icon replaced at " << newDpi << " dpi is destroyed";

@@ -28,9 +28,10 @@ from pathlib import Path
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ICON_ID = 1
-# Each size Windows asks for at the usual display scales, so that it scales none up: 16 to 64 at
-# 100 % to 400 %, and 256 for Explorer's large views.
-ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
+# Each size Windows asks for at its display scales, so that it scales none up: the small (16) and
+# the large (32) icon at 100 % to 500 %, the standard 48, and 256 for Explorer's large views.
+ICON_SIZES = [16, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 256]
+ICON_LARGEST_BITMAP = 48  # the larger ones are PNG files
 MANIFEST_ID = 1  # the one the loader reads for a process
 
 # DLLs any Windows system has; the C runtime may come as msvcrt or as the UCRT's api sets.
@@ -290,7 +291,8 @@ class ExeContents:
                 self.assertIn((RT_ICON, image_id), self.resources)
                 image = self.resources[(RT_ICON, image_id)][0]
                 self.assertEqual(len(image), size, "the group's byte count is the image's")
-                self.assertEqual(icon_image_size(image, png=width >= 256), (width, height))
+                self.assertEqual(icon_image_size(image, png=width > ICON_LARGEST_BITMAP),
+                                 (width, height))
         self.assertEqual(sorted(sizes), ICON_SIZES)
 
     def test_imports_name_system_dlls_only(self):
