@@ -3,12 +3,18 @@
 // write goes out from WM_CREATE, and every key on the value box sends its DAC write straight
 // from the box's WM_KEYDOWN. No event layer, no texts kept.
 //
-//   quorbel_baseline [--as-handlers]
+//   quorbel_baseline [--as-handlers] [--icons-from PATH]
 //
 // With --as-handlers, Up and Down do the platform work of the panel's handlers in their order:
 // the new value into the box, whose change notification turns the text grey and sets the
 // readout's caption, the caret behind the text, then the board opened, the text black and the
 // three packets; the value is read from the box's text wherever the handlers read it.
+//
+// A DPI change (WM_DPICHANGED) makes the calls the panel's window makes for one: the window's size
+// at the new DPI, the controls placed, the message and status fonts created at it and set, the
+// old ones deleted, the large and the small icon loaded at its sizes and set, the old ones
+// destroyed. The icons come from the module that PATH names (the panel's exe: the baseline carries
+// no icon of its own), else they are the system's application icon.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -30,9 +36,72 @@ struct BaselineState {
   bool asHandlers = false;
   bool grey = false;  // the box's text colour
   HFONT font = nullptr;
+  HFONT tooltipFont = nullptr;
+  HMODULE iconModule = nullptr;  // loaded as resources only
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
+  HWND controls[4] = {};
+  HWND tooltip = nullptr;
   HWND valueBox = nullptr;
   HWND readout = nullptr;
 };
+
+constexpr quorbel::TwipRect kControlTwips[] = {
+    quorbel::kSerialNumberLabelTwips, quorbel::kValueBoxTwips, quorbel::kMilliampereLabelTwips,
+    quorbel::kExitButtonTwips};
+
+using LoadIconWithScaleDownFunction = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+
+HICON LoadApplicationIcon(HMODULE module, int size) {
+  const auto load = reinterpret_cast<LoadIconWithScaleDownFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "LoadIconWithScaleDown")));
+  HICON icon = nullptr;
+  const PCWSTR name = module != nullptr ? MAKEINTRESOURCEW(1) : IDI_APPLICATION;
+  if (load == nullptr || FAILED(load(module, name, size, size, &icon))) return nullptr;
+  return icon;
+}
+
+// The panel window's calls for a DPI change, in its order.
+void OnDpiChanged(HWND window, BaselineState& state, int dpi) {
+  RECT frame{0, 0, quorbel::TwipsToPixels(quorbel::kClientWidthTwips, dpi),
+             quorbel::TwipsToPixels(quorbel::kClientHeightTwips, dpi)};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, static_cast<UINT>(dpi));
+  RECT client{};
+  RECT now{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &now);
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int i = 0; i < 4; ++i) {
+    const quorbel::PixelRect r = quorbel::ToPixels(kControlTwips[i], dpi);
+    MoveWindow(state.controls[i], r.Left, r.Top, r.Width, r.Height, TRUE);
+  }
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                 static_cast<UINT>(dpi))) {
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    for (HWND control : state.controls) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    DeleteObject(state.font);
+    state.font = font;
+    HFONT tooltipFont = CreateFontIndirectW(&metrics.lfStatusFont);
+    SendMessageW(state.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(tooltipFont), FALSE);
+    if (state.tooltipFont != nullptr) DeleteObject(state.tooltipFont);
+    state.tooltipFont = tooltipFont;
+  }
+  HICON big = LoadApplicationIcon(state.iconModule,
+                                  GetSystemMetricsForDpi(SM_CXICON, static_cast<UINT>(dpi)));
+  HICON small = LoadApplicationIcon(state.iconModule,
+                                    GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  if (state.bigIcon != nullptr) DestroyIcon(state.bigIcon);
+  if (state.smallIcon != nullptr) DestroyIcon(state.smallIcon);
+  state.bigIcon = big;
+  state.smallIcon = small;
+}
 
 void SetGrey(BaselineState& state, bool grey) {
   if (state.grey == grey) return;
@@ -108,8 +177,9 @@ void CreateControls(HWND window, BaselineState& state) {
       Child(window, L"STATIC", L"0mA", SS_LEFT, 0, quorbel::kMilliampereLabelTwips),
       Child(window, L"BUTTON", L"&Exit", BS_PUSHBUTTON, 0, quorbel::kExitButtonTwips),
   };
-  for (HWND control : controls) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  for (int i = 0; i < 4; ++i) {
+    SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+    state.controls[i] = controls[i];
   }
   state.valueBox = controls[1];
   state.readout = controls[2];
@@ -118,6 +188,7 @@ void CreateControls(HWND window, BaselineState& state) {
   HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                  nullptr, nullptr);
+  state.tooltip = tooltip;
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -149,6 +220,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                    state->grey ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_DPICHANGED:
+      OnDpiChanged(window, *state, LOWORD(wParam));
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -180,6 +254,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
   BaselineState state;
   state.asHandlers =
       commandLine != nullptr && std::wcsstr(commandLine, L"--as-handlers") != nullptr;
+  const wchar_t* iconsFrom =
+      commandLine != nullptr ? std::wcsstr(commandLine, L"--icons-from ") : nullptr;
+  if (iconsFrom != nullptr) {
+    state.iconModule = LoadLibraryExW(iconsFrom + std::wcslen(L"--icons-from "), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  }
   HWND window = CreateWindowExW(0, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, instance, &state);
@@ -194,5 +274,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     DispatchMessageW(&message);
   }
   if (state.font != nullptr) DeleteObject(state.font);
+  if (state.iconModule != nullptr) FreeLibrary(state.iconModule);
   return 0;
 }

@@ -4,6 +4,9 @@
 //   benchtool clock N              N lines "QPC_MICROSECONDS", flushed one by one, 1 ms apart
 //   benchtool driver-clock N       N board transfers; per transfer "BEFORE_US DRIVER_US AFTER_US"
 //   benchtool resources CLASS      the resources of the process that owns the window of CLASS
+//   benchtool dpi-changes CLASS N  sends the window of CLASS N DPI changes, 120 and 96 DPI in
+//                                  turn (WM_DPICHANGED without a suggested rectangle: the window
+//                                  lays itself out where it stands), each answered before the next
 //
 // Exit codes: 0 done, 1 not found or not reachable, 2 bad arguments.
 #include <windows.h>
@@ -31,7 +34,8 @@ unsigned long long QpcMicroseconds() {
   QueryPerformanceCounter(&now);
   const long long c = now.QuadPart;
   // The same conversion as the driver's, so both sides round alike.
-  return static_cast<unsigned long long>((c / frequency) * 1000000 + (c % frequency) * 1000000 / frequency);
+  return static_cast<unsigned long long>((c / frequency) * 1000000 +
+                                         (c % frequency) * 1000000 / frequency);
 }
 
 int Clock(long count) {
@@ -49,9 +53,9 @@ int Clock(long count) {
 
 // The newest `count` entries of the board's log, read through the control device.
 bool ReadNewestLogTimes(long count, std::vector<unsigned long long>& times) {
-  HANDLE control = CreateFileA(QSB_CONTROL_PATH_A, GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+  HANDLE control =
+      CreateFileA(QSB_CONTROL_PATH_A, GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (control == INVALID_HANDLE_VALUE) return false;
   qsb_status status{};
   DWORD returned = 0;
@@ -83,9 +87,14 @@ int DriverClock(long count) {
     return 1;
   }
   std::vector<unsigned long long> before, after;
-  const quorbel::bench::PacketBytes8 packet = {quorbel::kStamp0, quorbel::kStamp1,
+  const quorbel::bench::PacketBytes8 packet = {quorbel::kStamp0,
+                                               quorbel::kStamp1,
                                                quorbel::kCommandReadSerial,
-                                               quorbel::kSubCommandPanel, 0, 0, 0, 0};
+                                               quorbel::kSubCommandPanel,
+                                               0,
+                                               0,
+                                               0,
+                                               0};
   quorbel::bench::PacketBytes8 reply{};
   for (long i = 0; i < count; ++i) {
     before.push_back(QpcMicroseconds());
@@ -126,9 +135,12 @@ int Resources(const char* className) {
   DWORD handles = 0;
   const BOOL handlesRead = GetProcessHandleCount(process, &handles);
   std::printf("pid=%lu\n", processId);
-  std::printf("private_bytes=%lld\n", memoryRead ? static_cast<long long>(memory.PrivateUsage) : -1);
-  std::printf("working_set=%lld\n", memoryRead ? static_cast<long long>(memory.WorkingSetSize) : -1);
-  std::printf("pagefile_usage=%lld\n", memoryRead ? static_cast<long long>(memory.PagefileUsage) : -1);
+  std::printf("private_bytes=%lld\n",
+              memoryRead ? static_cast<long long>(memory.PrivateUsage) : -1);
+  std::printf("working_set=%lld\n",
+              memoryRead ? static_cast<long long>(memory.WorkingSetSize) : -1);
+  std::printf("pagefile_usage=%lld\n",
+              memoryRead ? static_cast<long long>(memory.PagefileUsage) : -1);
   std::printf("gdi_objects=%lu\n", GetGuiResources(process, GR_GDIOBJECTS));
   std::printf("user_objects=%lu\n", GetGuiResources(process, GR_USEROBJECTS));
   std::printf("handles=%lld\n", handlesRead ? static_cast<long long>(handles) : -1);
@@ -136,14 +148,39 @@ int Resources(const char* className) {
   return 0;
 }
 
+int DpiChanges(const char* className, long count) {
+  const std::wstring wideClass(className, className + std::strlen(className));
+  HWND window = FindWindowW(wideClass.c_str(), nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr, "benchtool: no window of class %s\n", className);
+    return 1;
+  }
+  for (long i = 0; i < count; ++i) {
+    const WORD dpi = i % 2 == 0 ? 120 : 96;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000,
+                             &result)) {
+      std::fprintf(stderr, "benchtool: change %ld not answered (error %lu)\n", i, GetLastError());
+      return 1;
+    }
+  }
+  std::printf("sent %ld\n", count);
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: benchtool clock N | driver-clock N | resources CLASS\n");
+  std::fprintf(
+      stderr,
+      "usage: benchtool clock N | driver-clock N | resources CLASS | dpi-changes CLASS N\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "dpi-changes") == 0) {
+    return DpiChanges(argv[2], std::strtol(argv[3], nullptr, 10));
+  }
   if (argc != 3) return Usage();
   const std::string command = argv[1];
   if (command == "clock") return Clock(std::strtol(argv[2], nullptr, 10));

@@ -42,6 +42,7 @@ STRIP = os.environ.get("QUORBEL_STRIP", "x86_64-w64-mingw32-strip")
 
 PANEL_CLASS = "QuorbelPanelWindow"
 PANEL_TITLE = "^Quorbel$"
+BASELINE_CLASS = "QuorbelBaselineWindow"
 BASELINE_TITLE = "^Quorbel baseline$"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -454,6 +455,39 @@ def measure_memory(rig, ticks):
     return rows, {"seconds_for_ticks": round(elapsed, 1), "first": first, "last": last}
 
 
+def measure_dpi_memory(rig, changes):
+    """Memory per DPI change (120 and 96 DPI in turn): the panel against the baseline window
+    making the same calls, with the panel's icons, each in the same rig, after a warm-up of as
+    many changes."""
+    sides = {"ours": (BENCH_EXE, ["--poll-ms", "0"], PANEL_TITLE, PANEL_CLASS),
+             "baseline": (BASELINE_EXE, ["--icons-from", f"Z:{PANEL_EXE}"], BASELINE_TITLE,
+                          BASELINE_CLASS)}
+    warm_up, per_change, detail = {}, {}, {}
+    for side, (exe, args, title, window_class) in sides.items():
+        program = Program(rig, exe, args)
+        try:
+            x_window(rig, title)
+            start, _ = linux_memory(program.pid)
+            rig.wine_cmd([BENCHTOOL_EXE, "dpi-changes", window_class, str(changes)],
+                         timeout=120 + changes * 0.05)
+            first, _ = linux_memory(program.pid)
+            rig.wine_cmd([BENCHTOOL_EXE, "dpi-changes", window_class, str(changes)],
+                         timeout=120 + changes * 0.05)
+            last, _ = linux_memory(program.pid)
+        finally:
+            program.stop()
+        warm_up[side] = first - start
+        per_change[side] = (last - first) / changes
+        detail[side] = {"rss_anon_start": start, "rss_anon_first": first, "rss_anon_last": last}
+    rows = [Row(f"RssAnon grown over the first {changes} DPI changes, 120/96 DPI in turn",
+                warm_up["ours"], warm_up["baseline"], f"{warm_up['ours'] - warm_up['baseline']:+,d} B",
+                "reported", None, "B"),
+            Row(f"RssAnon per DPI change over the next {changes}", f"{per_change['ours']:.1f} B",
+                f"{per_change['baseline']:.1f} B",
+                f"{per_change['ours'] - per_change['baseline']:+.1f} B", "reported", None)]
+    return rows, detail
+
+
 # --- size --------------------------------------------------------------------------------------
 
 def stripped_size(exe, workdir):
@@ -665,6 +699,9 @@ def parse_args():
     parser.add_argument("--memory-ticks", type=int,
                         help="ticks for the memory reading (default 3600, smoke 100)")
     parser.add_argument("--native-repetitions", type=int, help="default 5, smoke 1")
+    parser.add_argument("--dpi-changes", type=int,
+                        help="DPI changes per side for the memory per change (default 15000, "
+                        "smoke 200)")
     parser.add_argument("--seed", type=int, default=1, help="key spacing jitter")
     parser.add_argument("--slow-delays", default="10,50,150",
                         help="the slow board's milliseconds a transfer, comma-separated")
@@ -674,12 +711,13 @@ def parse_args():
                         help="Esc at rest per slow board (default 5, smoke 1)")
     parser.add_argument("--json", type=Path, help="also write every figure here")
     parser.add_argument("--only", help="comma-separated: native,size,clock,startup,keys,tick,"
-                        "idle,memory,slow")
+                        "idle,memory,slow,dpi")
     args = parser.parse_args()
     full = {"runs": 10, "keys": 600, "ticks": 500, "idle_seconds": 60.0, "memory_ticks": 3600,
-            "native_repetitions": 5, "hold_seconds": 2.0, "escape_tries": 5}
+            "native_repetitions": 5, "hold_seconds": 2.0, "escape_tries": 5,
+            "dpi_changes": 15000}
     smoke = {"runs": 2, "keys": 40, "ticks": 20, "idle_seconds": 5.0, "memory_ticks": 100,
-             "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1}
+             "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1, "dpi_changes": 200}
     for key, value in (smoke if args.smoke else full).items():
         if getattr(args, key) is None:
             setattr(args, key, value)
@@ -688,7 +726,8 @@ def parse_args():
 
 def main():
     args = parse_args()
-    wanted = set((args.only or "native,size,clock,startup,keys,tick,idle,memory,slow").split(","))
+    wanted = set((args.only or "native,size,clock,startup,keys,tick,idle,memory,slow,dpi")
+                 .split(","))
     rows, detail, notes = [], {}, []
 
     native = None
@@ -699,7 +738,7 @@ def main():
     if "size" in wanted:
         rows += measure_size()
 
-    windows = wanted & {"clock", "startup", "keys", "tick", "idle", "memory", "slow"}
+    windows = wanted & {"clock", "startup", "keys", "tick", "idle", "memory", "slow", "dpi"}
     if windows:
         with e2e.Rig("bench") as rig, xevents.Display(rig.display) as display:
             rig.clock_offset, clock_note = check_clocks(rig, 200 if not args.smoke else 20)
@@ -730,13 +769,18 @@ def main():
                 slow_rows, detail["slow_board"] = measure_slow_board(
                     rig, display, delays, args.hold_seconds, args.escape_tries, args.seed)
                 rows += slow_rows
+            if "dpi" in wanted:
+                log(f"memory over {args.dpi_changes} DPI changes")
+                dpi_rows, detail["dpi_memory"] = measure_dpi_memory(rig, args.dpi_changes)
+                rows += dpi_rows
     if native is not None:
         key_write = detail.get("keys_ms", {}).get("typed/ours", {}).get("median")
         rows += native_rows(native, key_write)
 
     parameters = (f"{'smoke' if args.smoke else 'full'} run: startup {args.runs} runs each, "
                   f"{args.keys} keys each, {args.ticks} ticks each, idle {args.idle_seconds:g} s "
-                  f"each, memory {args.memory_ticks} ticks, native {args.native_repetitions} reps")
+                  f"each, memory {args.memory_ticks} ticks, {args.dpi_changes} DPI changes, "
+                  f"native {args.native_repetitions} reps")
     print_table(rows, parameters, judged=not args.smoke)
     for note in notes:
         print(f"\n{note}")
