@@ -422,13 +422,14 @@ class Bench(unittest.TestCase):
         with tempfile.TemporaryDirectory() as workdir:
             figures = Path(workdir) / "figures.json"
             result = run(f"bench/run.sh --smoke --runs 1 --keys 10 --ticks 5 --idle-seconds 1 "
-                         f"--memory-ticks 20 --slow-delays 150 "
+                         f"--memory-ticks 20 --slow-delays 150 --dpi-changes 50 "
                          f"--json {figures}", check=False, timeout=900)
             self.assertTrue(figures.exists(), result.stderr[-4000:])
             rows = json.loads(figures.read_text())["rows"]
         names = " | ".join(row["name"] for row in rows)
         for benchmark in ("Startup", "Key to third packet", "Poll tick", "Idle CPU", "ticks vs after the first",
-                          "Stripped exe size", "Release zip", "LeadingNumber", "Board at"):
+                          "Stripped exe size", "Release zip", "LeadingNumber", "Board at",
+                          "DPI change"):
             with self.subTest(benchmark):
                 self.assertIn(benchmark, names)
         self.assertEqual(result.returncode, 0, result.stderr[-4000:])

@@ -33,6 +33,7 @@ ICON_ID = 1
 ICON_SIZES = [16, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128, 144, 160, 256]
 ICON_LARGEST_BITMAP = 48  # the larger ones are PNG files
 MANIFEST_ID = 1  # the one the loader reads for a process
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"  # supportedOS
 
 # DLLs any Windows system has; the C runtime may come as msvcrt or as the UCRT's api sets.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll",
@@ -267,6 +268,10 @@ class ExeContents:
         levels = [element.get("level") for element in manifest.iter()
                   if element.tag.endswith("requestedExecutionLevel")]
         self.assertEqual(levels, ["asInvoker"])
+        # The systems it is made for, and no more: Windows 10 and 11.
+        supported = [element.get("Id") for element in manifest.iter()
+                     if element.tag.endswith("supportedOS")]
+        self.assertEqual(supported, [WINDOWS_10_AND_11])
 
     def test_version_resource_names_the_product_and_the_project_version(self):
         file_version, texts = version_strings(self.resources[(RT_VERSION, 1)][0])
