@@ -2,6 +2,27 @@
 
 namespace quorbel {
 
+namespace {
+
+// Through the monitor's effective DPI (Windows 8.1). shcore is not among the program's imports:
+// loaded on first use and kept, as the imported DLLs are, for the whole process.
+UINT SystemDpiForFrame(const RECT& frame) {
+  using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  static const auto getDpiForMonitor = SystemFunction<GetDpiForMonitorFunction>(
+      LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetDpiForMonitor");
+  UINT dpiX = 0;
+  UINT dpiY = 0;
+  if (getDpiForMonitor == nullptr ||
+      FAILED(getDpiForMonitor(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), kEffectiveDpi,
+                              &dpiX, &dpiY))) {
+    return 0;
+  }
+  return dpiY;
+}
+
+}  // namespace
+
 int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) return USER_DEFAULT_SCREEN_DPI;
@@ -15,6 +36,8 @@ DpiFunctions::DpiFunctions() : DpiFunctions(GetModuleHandleW(L"user32.dll")) {}
 
 DpiFunctions::DpiFunctions(HMODULE user32) {
   getDpiForWindow_ = SystemFunction<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
+  // Only where windows have a DPI of their own is a monitor's worth asking for.
+  if (getDpiForWindow_ != nullptr) dpiForFrame_ = &SystemDpiForFrame;
   adjustWindowRectExForDpi_ =
       SystemFunction<AdjustWindowRectExForDpiFunction>(user32, "AdjustWindowRectExForDpi");
   systemParametersInfoForDpi_ =
@@ -23,9 +46,11 @@ DpiFunctions::DpiFunctions(HMODULE user32) {
       SystemFunction<GetSystemMetricsForDpiFunction>(user32, "GetSystemMetricsForDpi");
 }
 
-DpiFunctions DpiFunctions::WithWindowDpi(GetDpiForWindowFunction windowDpi) {
+DpiFunctions DpiFunctions::WithMonitors(GetDpiForWindowFunction windowDpi,
+                                        DpiForFrameFunction frameDpi) {
   DpiFunctions functions;
   functions.getDpiForWindow_ = windowDpi;
+  functions.dpiForFrame_ = frameDpi;
   return functions;
 }
 
@@ -35,6 +60,11 @@ int DpiFunctions::WindowDpi(HWND window) const {
     if (dpi > 0) return static_cast<int>(dpi);
   }
   return ScreenDpi();
+}
+
+int DpiFunctions::DpiForFrame(const RECT& frame) const {
+  const UINT dpi = dpiForFrame_ != nullptr ? dpiForFrame_(frame) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
 }
 
 RECT DpiFunctions::FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const {

@@ -25,17 +25,22 @@ int ScreenDpi();
 class DpiFunctions {
  public:
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  // The DPI of the monitor a window with this frame would stand on; 0 when unknown.
+  using DpiForFrameFunction = UINT (*)(const RECT& frame);
 
   // Looks the functions up in the system's user32, which stays loaded for the whole process.
   DpiFunctions();
   // Looks them up in the given module; null stands for a system that has none of them.
   explicit DpiFunctions(HMODULE user32);
-  // The system's, but with a window's DPI read through the given function: tests stand in for
-  // monitors of other DPIs with it.
-  static DpiFunctions WithWindowDpi(GetDpiForWindowFunction windowDpi);
+  // The system's, but with the monitors' DPIs read through the given functions: tests stand in
+  // for monitors of other DPIs with them.
+  static DpiFunctions WithMonitors(GetDpiForWindowFunction windowDpi, DpiForFrameFunction frameDpi);
 
   // The DPI the window is laid out at.
   int WindowDpi(HWND window) const;
+  // The DPI a window with this frame would get, before it exists: that of the monitor it would
+  // overlap most.
+  int DpiForFrame(const RECT& frame) const;
   // The whole window's rectangle around a client area of the given size at dpi, relative to the
   // client area's top-left corner (so its left and top are the frame's widths, negated).
   RECT FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const;
@@ -58,6 +63,7 @@ class DpiFunctions {
   using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
   GetDpiForWindowFunction getDpiForWindow_ = nullptr;
+  DpiForFrameFunction dpiForFrame_ = nullptr;
   AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi_ = nullptr;
   SystemParametersInfoForDpiFunction systemParametersInfoForDpi_ = nullptr;
   GetSystemMetricsForDpiFunction getSystemMetricsForDpi_ = nullptr;

@@ -33,4 +33,10 @@ inline std::wstring WindowTextOf(HWND window) {
   return text;
 }
 
+// Sets a control's text unless it shows it already (setting it again would only repaint it): the
+// control shows the panel's text after every call, also when another program wrote over it.
+inline void ShowText(HWND control, const std::wstring& text) {
+  if (WindowTextOf(control) != text) SetWindowTextW(control, text.c_str());
+}
+
 }  // namespace quorbel

@@ -1,5 +1,5 @@
 // The panel's window in this process under Wine: the layout the window starts with, also when
-// placing it takes it to a monitor of another DPI, the move to such a monitor as the system
+// its place lies on a monitor of another DPI, the move to such a monitor as the system
 // announces it (WM_GETDPISCALEDSIZE, then WM_DPICHANGED), the fallbacks for systems without
 // per-window DPI, the focus across a switch to another window, what screen readers hear of the
 // status line and its mark as a live region, what the value box and the readout show after the
@@ -251,17 +251,23 @@ TEST_F(MainWindowDpi, ADpiChangeWhileMinimisedFitsTheWindowItComesBackAs) {
 }
 
 // Two monitors side by side as the system shows them to the panel's window: one whose left edge
-// lies left of x = Boundary is on the first. The system keeps the window's DPI in a property of
-// the window; when a move takes the window to the other monitor, the system records the new DPI
-// and announces it while the move is under way, as Windows does inside SetWindowPos.
+// lies left of x = Boundary is on the first. The system gives a window the DPI of the monitor it
+// is created on and keeps it in a property of the window; when a move takes the window to the
+// other monitor, the system records the new DPI and announces it while the move is under way, as
+// Windows does inside SetWindowPos.
 template <LONG Boundary, int FirstDpi, int SecondDpi>
 struct TwoMonitors {
   static constexpr wchar_t kDpiProperty[] = L"QuorbelTestWindowDpi";
+  static inline int Announced = 0;  // DPI changes announced
 
+  // Stands in for the DPI of the monitor a frame would stand on.
+  static UINT FrameDpi(const RECT& frame) {
+    return static_cast<UINT>(frame.left < Boundary ? FirstDpi : SecondDpi);
+  }
   static int DpiWhereItStands(HWND window) {
     RECT frame{};
     GetWindowRect(window, &frame);
-    return frame.left < Boundary ? FirstDpi : SecondDpi;
+    return static_cast<int>(FrameDpi(frame));
   }
   // Stands in for GetDpiForWindow.
   static UINT WINAPI WindowDpi(HWND window) {
@@ -279,6 +285,7 @@ struct TwoMonitors {
         Record(sent->hwnd, dpi);
         RECT frame{};
         GetWindowRect(sent->hwnd, &frame);
+        ++Announced;
         AnnounceDpi(sent->hwnd, dpi, POINT{frame.left, frame.top});
       }
     }
@@ -306,13 +313,14 @@ class ThreadHook {
   HHOOK hook_;
 };
 
-TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorWherePlacingItTookIt) {
-  // The window is created at the screen's top-left corner (Wine puts it at 0, 0); its place
-  // from the twip table lies right of x = 200 at every DPI here.
+TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
+  // The place from the twip table lies right of x = 200 at every DPI here.
   struct Case {
     const char* What;
     DpiFunctions::GetDpiForWindowFunction WindowDpi;
+    DpiFunctions::DpiForFrameFunction FrameDpi;
     HOOKPROC AfterMessage;
+    int* Announced;
     int Dpi;             // where the window ends
     bool CornerInPlace;  // at that DPI's place from the twip table
   };
@@ -320,15 +328,21 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorWherePlacingItTookIt) 
   using Up = TwoMonitors<200, 96, 144>;
   using Down = TwoMonitors<200, 144, 96>;
   using Further = TwoMonitors<200, 120, 192>;
-  // Placed at 144 dpi it lands on the 96 dpi monitor, placed at 96 dpi back on the other.
+  // Placed at 144 dpi it lands on the 96 dpi monitor, placed at 96 dpi back on the other: the
+  // place at 96 dpi lies on the 144 dpi monitor, the place at 144 dpi on the 96 dpi one, where
+  // the window stays.
   using Swinging = TwoMonitors<400, 144, 96>;
   const Case cases[] = {
-      {"one DPI for both monitors", &Stays::WindowDpi, &Stays::AfterMessage, 96, true},
-      {"from 96 to 144 dpi", &Up::WindowDpi, &Up::AfterMessage, 144, true},
-      {"from 144 to 96 dpi", &Down::WindowDpi, &Down::AfterMessage, 96, true},
-      {"from 120 to 192 dpi", &Further::WindowDpi, &Further::AfterMessage, 192, true},
-      {"a place that swings between the monitors", &Swinging::WindowDpi, &Swinging::AfterMessage,
-       144, false},
+      {"one DPI for both monitors", &Stays::WindowDpi, &Stays::FrameDpi, &Stays::AfterMessage,
+       &Stays::Announced, 96, true},
+      {"from 96 to 144 dpi", &Up::WindowDpi, &Up::FrameDpi, &Up::AfterMessage, &Up::Announced, 144,
+       true},
+      {"from 144 to 96 dpi", &Down::WindowDpi, &Down::FrameDpi, &Down::AfterMessage,
+       &Down::Announced, 96, true},
+      {"from 120 to 192 dpi", &Further::WindowDpi, &Further::FrameDpi, &Further::AfterMessage,
+       &Further::Announced, 192, true},
+      {"a place that swings between the monitors", &Swinging::WindowDpi, &Swinging::FrameDpi,
+       &Swinging::AfterMessage, &Swinging::Announced, 96, false},
   };
   for (const Case& c : cases) {
     ThreadHook hook(WH_CALLWNDPROCRET, c.AfterMessage);
@@ -336,13 +350,14 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorWherePlacingItTookIt) 
     testing::FakeDeviceSystem system;
     system.BoardPresent = false;
     MainWindow window(GetModuleHandleW(nullptr),
-                      WindowServices{DpiFunctions::WithWindowDpi(c.WindowDpi)});
+                      WindowServices{DpiFunctions::WithMonitors(c.WindowDpi, c.FrameDpi)});
     UsbDevice device(system, window);
     MainForm form(window, device);
     ASSERT_TRUE(window.Open(form, SW_HIDE, 0)) << c.What;
     HWND handle = window.Handle();
-    EXPECT_EQ(c.WindowDpi(handle), static_cast<UINT>(c.Dpi)) << c.What;
     SCOPED_TRACE(c.What);
+    EXPECT_EQ(c.WindowDpi(handle), static_cast<UINT>(c.Dpi));
+    EXPECT_EQ(*c.Announced, 0) << "created where it stays: no DPI change while it opened";
     ExpectLayoutAt(handle, c.Dpi);
     if (!c.CornerInPlace) continue;
     POINT corner{0, 0};

@@ -1,0 +1,134 @@
+#include "panel/win32/Placement.h"
+
+#include "panel/Layout.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kLowestScaleFactorDpi = USER_DEFAULT_SCREEN_DPI;
+constexpr int kHighestScaleFactorDpi = 5 * USER_DEFAULT_SCREEN_DPI;
+
+SIZE ClientSizeAt(int dpi) {
+  return SIZE{TwipsToPixels(kClientWidthTwips, dpi), TwipsToPixels(kClientHeightTwips, dpi)};
+}
+
+POINT TableCornerAt(int dpi) {
+  return POINT{TwipsToPixels(kClientLeftTwips, dpi), TwipsToPixels(kClientTopTwips, dpi)};
+}
+
+POINT ClientCorner(HWND window) {
+  POINT corner{0, 0};
+  ClientToScreen(window, &corner);
+  return corner;
+}
+
+// Moves and sizes the window at most once so that its client area has this corner and size. The
+// frame the system draws can differ from the one computed for a DPI (a window system that keeps
+// frames at one DPI, a caption that grew): what counts is the client area.
+void FitClientArea(HWND window, POINT corner, SIZE size) {
+  POINT at{0, 0};
+  RECT client{};
+  RECT frame{};
+  if (!ClientToScreen(window, &at) || !GetClientRect(window, &client) ||
+      !GetWindowRect(window, &frame)) {
+    return;
+  }
+  if (at.x == corner.x && at.y == corner.y && client.right == size.cx && client.bottom == size.cy) {
+    return;
+  }
+  SetWindowPos(window, nullptr, frame.left + corner.x - at.x, frame.top + corner.y - at.y,
+               frame.right - frame.left + size.cx - client.right,
+               frame.bottom - frame.top + size.cy - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+bool IsScaleFactorDpi(int dpi) {
+  return dpi >= kLowestScaleFactorDpi && dpi <= kHighestScaleFactorDpi;
+}
+
+RECT WindowPlacement::FrameAt(int dpi) const {
+  return functions_.FrameAround(ClientSizeAt(dpi), style_, exStyle_, dpi);
+}
+
+RECT WindowPlacement::FrameOnScreen(POINT corner, int dpi) const {
+  RECT frame = FrameAt(dpi);
+  OffsetRect(&frame, corner.x, corner.y);
+  return frame;
+}
+
+RECT WindowPlacement::CreationFrame() {
+  // The place depends on the DPI and the DPI on the monitor at the place: the monitor where the
+  // place at 96 dpi lies gives the DPI to place the window at.
+  const int dpi = functions_.DpiForFrame(
+      FrameOnScreen(TableCornerAt(USER_DEFAULT_SCREEN_DPI), USER_DEFAULT_SCREEN_DPI));
+  corner_ = TableCornerAt(dpi);
+  // A place on a monitor of yet another DPI (each monitor's place on the other) stays where it
+  // is, at the DPI of the monitor it is on: placed again, it would swing back.
+  dpi_ = functions_.DpiForFrame(FrameOnScreen(corner_, dpi));
+  return FrameOnScreen(corner_, dpi_);
+}
+
+void WindowPlacement::FitCreated(HWND window) {
+  const int given = functions_.WindowDpi(window);
+  if (given != dpi_) {
+    // The system put the window on a monitor other than the one foreseen.
+    dpi_ = given;
+    corner_ = TableCornerAt(dpi_);
+  }
+  FitClientArea(window, corner_, ClientSizeAt(dpi_));
+}
+
+bool WindowPlacement::OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+  // A DPI that no scale factor gives is no monitor's: the window keeps its layout. Windows gives
+  // both DPIs of the message the same.
+  const int dpi = LOWORD(wParam);
+  if (dpi != HIWORD(wParam) || !IsScaleFactorDpi(dpi)) return false;
+  dpi_ = dpi;
+  if (IsIconic(window)) {
+    // A minimised window has no client area to fit, and its rectangle is not the one it comes
+    // back to: the restored rectangle takes the frame's size at the new DPI, and the client area
+    // is fitted once the window is restored.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window, &placement)) {
+      const RECT frame = FrameAt(dpi_);
+      RECT& restored = placement.rcNormalPosition;
+      restored.right = restored.left + (frame.right - frame.left);
+      restored.bottom = restored.top + (frame.bottom - frame.top);
+      placement.showCmd = SW_SHOWMINNOACTIVE;
+      SetWindowPlacement(window, &placement);
+    }
+    fitOnRestore_ = true;
+    return true;
+  }
+  // The system's suggestion has the size OnGetDpiScaledSize gave; without one the window stays
+  // where it stands.
+  if (const auto* suggested = reinterpret_cast<const RECT*>(lParam); suggested != nullptr) {
+    SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  FitClientArea(window, ClientCorner(window), ClientSizeAt(dpi_));
+  return true;
+}
+
+LRESULT WindowPlacement::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) const {
+  // Without a size to write, FALSE leaves the scaling to the system.
+  const int dpi = static_cast<int>(wParam);
+  if (lParam == 0 || !IsScaleFactorDpi(dpi)) return FALSE;
+  // The client area keeps its size in twips; scaling the whole window by the ratio of the DPIs
+  // would round it differently.
+  const RECT frame = FrameAt(dpi);
+  *reinterpret_cast<SIZE*>(lParam) = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+  return TRUE;
+}
+
+void WindowPlacement::OnSize(HWND window, WPARAM wParam) {
+  if (wParam != SIZE_RESTORED || !fitOnRestore_) return;
+  fitOnRestore_ = false;
+  FitClientArea(window, ClientCorner(window), ClientSizeAt(dpi_));
+}
+
+}  // namespace quorbel

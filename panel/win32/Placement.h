@@ -1,0 +1,49 @@
+// Where the window stands and how big it is: its client area at the place and size the twip table
+// gives at the DPI of the monitor it is on. The window is created there in one move (so no DPI
+// change is announced at its creation); later DPI changes come as the system announces them.
+#pragma once
+
+#include <windows.h>
+
+#include "panel/win32/Dpi.h"
+
+namespace quorbel {
+
+// A DPI that one of Windows' display scale factors (100 % to 500 %) gives.
+bool IsScaleFactorDpi(int dpi);
+
+class WindowPlacement {
+ public:
+  WindowPlacement(DpiFunctions functions, DWORD style, DWORD exStyle)
+      : functions_(functions), style_(style), exStyle_(exStyle) {}
+
+  const DpiFunctions& Functions() const { return functions_; }
+  // The DPI the window is laid out at.
+  int Dpi() const { return dpi_; }
+
+  // Before the window exists: the rectangle on the screen to create it at.
+  RECT CreationFrame();
+  // Once it exists: the client area fitted once, at the DPI the system gave the window.
+  void FitCreated(HWND window);
+
+  // WM_DPICHANGED: true when the window took the DPI and what it shows must follow.
+  bool OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam);
+  // WM_GETDPISCALEDSIZE.
+  LRESULT OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) const;
+  // WM_SIZE.
+  void OnSize(HWND window, WPARAM wParam);
+
+ private:
+  // The window's rectangle around its client area at dpi, relative to the client area's corner.
+  RECT FrameAt(int dpi) const;
+  RECT FrameOnScreen(POINT corner, int dpi) const;
+
+  DpiFunctions functions_;
+  DWORD style_;
+  DWORD exStyle_;
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;
+  POINT corner_{};             // where the client area's corner goes on the screen
+  bool fitOnRestore_ = false;  // the DPI changed while the window was minimised
+};
+
+}  // namespace quorbel
