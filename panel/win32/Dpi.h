@@ -1,7 +1,8 @@
-// The window's DPI and what depends on it: the frame around a client area, the message font and
-// the system's metrics such as the icon sizes.
-// Per-window DPI came with Windows 10 (1607); its functions are looked up in user32 at run time,
-// so the program still starts on older systems and uses the screen's DPI there.
+// The window's DPI, the DPI of the monitor it would stand on, and what depends on the DPI: the
+// frame around a client area, the message font and the system's metrics such as the icon sizes.
+// Per-window DPI came with Windows 10 (1607); its functions are looked up at run time (in user32,
+// a monitor's DPI in shcore), so the program still starts on older systems and uses the screen's
+// DPI there.
 #pragma once
 
 #include <windows.h>
