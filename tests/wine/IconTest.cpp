@@ -7,30 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "panel/win32/Owners.h"
 #include "panel/win32/ResourceIds.h"
 
 namespace quorbel {
 namespace {
-
-struct ModuleDeleter {
-  void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter>;
-
-struct IconDeleter {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-
-struct BitmapDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
 
 // The version of the icon resource format CreateIconFromResourceEx documents for Win32.
 constexpr DWORD kIconFormatVersion = 0x00030000;
@@ -62,7 +46,7 @@ std::vector<std::uint32_t> Pixels(HICON icon, int* width, int* height) {
   UniqueBitmap colour(info.hbmColor);
   UniqueBitmap mask(info.hbmMask);
   BITMAP bitmap{};
-  if (colour == nullptr || GetObjectW(colour.get(), sizeof bitmap, &bitmap) == 0) return {};
+  if (!colour || GetObjectW(colour.Get(), sizeof bitmap, &bitmap) == 0) return {};
   *width = bitmap.bmWidth;
   *height = bitmap.bmHeight;
   BITMAPINFO format{};
@@ -75,7 +59,7 @@ std::vector<std::uint32_t> Pixels(HICON icon, int* width, int* height) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight);
   HDC screen = GetDC(nullptr);
   const int rows =
-      GetDIBits(screen, colour.get(), 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+      GetDIBits(screen, colour.Get(), 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   return rows == bitmap.bmHeight ? pixels : std::vector<std::uint32_t>{};
 }
@@ -98,14 +82,14 @@ int PickedImageSize(HMODULE program, const BYTE* group, int size) {
                                            kIconFormatVersion, 0, 0, LR_DEFAULTCOLOR));
   int width = 0;
   int height = 0;
-  Pixels(icon.get(), &width, &height);
+  Pixels(icon.Get(), &width, &height);
   return width;
 }
 
 TEST(ProgramIcon, EveryScaleFactorsIconsAreDrawnAtTheirOwnSize) {
   UniqueModule program = LoadProgram();
-  ASSERT_NE(program, nullptr) << GetLastError();
-  const BYTE* group = Resource(program.get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
+  ASSERT_TRUE(program) << GetLastError();
+  const BYTE* group = Resource(program.Get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
   ASSERT_NE(group, nullptr);
   for (const int percent : kScaleFactorPercents) {
     for (const int base : kIconSizesAt100Percent) {
@@ -114,15 +98,15 @@ TEST(ProgramIcon, EveryScaleFactorsIconsAreDrawnAtTheirOwnSize) {
       ASSERT_EQ(base * percent % 100, 0) << "a whole pixel size";
       // Not scaled at all: scaled up would be blurred, scaled down would lose detail the
       // picture has at that size.
-      EXPECT_EQ(PickedImageSize(program.get(), group, size), size);
+      EXPECT_EQ(PickedImageSize(program.Get(), group, size), size);
     }
   }
 }
 
 TEST(ProgramIcon, EachSizeAskedForIsAnImageOfThatSize) {
   UniqueModule program = LoadProgram();
-  ASSERT_NE(program, nullptr) << GetLastError();
-  const BYTE* group = Resource(program.get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
+  ASSERT_TRUE(program) << GetLastError();
+  const BYTE* group = Resource(program.Get(), QUORBEL_ICON_ID, RT_GROUP_ICON).first;
   ASSERT_NE(group, nullptr);
 
   for (const int size :
@@ -131,15 +115,15 @@ TEST(ProgramIcon, EachSizeAskedForIsAnImageOfThatSize) {
     const int id =
         LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, size, size, LR_DEFAULTCOLOR);
     ASSERT_NE(id, 0);
-    const auto [image, imageBytes] = Resource(program.get(), id, RT_ICON);
+    const auto [image, imageBytes] = Resource(program.Get(), id, RT_ICON);
     ASSERT_NE(image, nullptr);
     // Asked for no size, the loader keeps the image's own: the one the group picked.
     UniqueIcon icon(CreateIconFromResourceEx(const_cast<BYTE*>(image), imageBytes, TRUE,
                                              kIconFormatVersion, 0, 0, LR_DEFAULTCOLOR));
-    ASSERT_NE(icon, nullptr) << GetLastError();
+    ASSERT_TRUE(icon) << GetLastError();
     int width = 0;
     int height = 0;
-    const std::vector<std::uint32_t> pixels = Pixels(icon.get(), &width, &height);
+    const std::vector<std::uint32_t> pixels = Pixels(icon.Get(), &width, &height);
     ASSERT_EQ(width, size);
     ASSERT_EQ(height, size);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size);

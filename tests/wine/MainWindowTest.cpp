@@ -23,6 +23,7 @@
 #include "panel/win32/Dpi.h"
 #include "panel/win32/LiveRegion.h"
 #include "panel/win32/MainWindow.h"
+#include "panel/win32/Owners.h"
 #include "panel/win32/WideText.h"
 #include "tests/support/FakeDeviceSystem.h"
 
@@ -298,21 +299,6 @@ struct TwoMonitors {
   }
 };
 
-class ThreadHook {
- public:
-  ThreadHook(int type, HOOKPROC procedure)
-      : hook_(SetWindowsHookExW(type, procedure, nullptr, GetCurrentThreadId())) {}
-  ~ThreadHook() {
-    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
-  }
-  ThreadHook(const ThreadHook&) = delete;
-  ThreadHook& operator=(const ThreadHook&) = delete;
-  bool Set() const { return hook_ != nullptr; }
-
- private:
-  HHOOK hook_;
-};
-
 TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
   // The place from the twip table lies right of x = 200 at every DPI here.
   struct Case {
@@ -345,8 +331,9 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
        &Swinging::AfterMessage, &Swinging::Announced, 96, false},
   };
   for (const Case& c : cases) {
-    ThreadHook hook(WH_CALLWNDPROCRET, c.AfterMessage);
-    ASSERT_TRUE(hook.Set());
+    const UniqueHook hook(
+        SetWindowsHookExW(WH_CALLWNDPROCRET, c.AfterMessage, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
     testing::FakeDeviceSystem system;
     system.BoardPresent = false;
     MainWindow window(GetModuleHandleW(nullptr),
