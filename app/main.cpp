@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/start/StartGuard.h"
-#include "app/win32/Win32StartGuardSystem.h"
+#include "app/start/win32/Win32StartGuardSystem.h"
 #include "device/UsbDevice.h"
 #include "device/win32/Win32DeviceSystem.h"
 #include "panel/MainForm.h"

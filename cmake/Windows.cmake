@@ -14,6 +14,7 @@ target_compile_definitions(quorbel_win32_api INTERFACE UNICODE _UNICODE WIN32_LE
 
 add_subdirectory(device/win32)
 add_subdirectory(panel/win32)
+add_subdirectory(app/start/win32)
 add_subdirectory(app)
 add_subdirectory(tools)
 include(cmake/Package.cmake)

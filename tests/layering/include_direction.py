@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks that the sources include in the direction the build links: app -> panel -> device (and
-app/start, program start's portable part, on its own), each win32/ folder beside the portable
+app/start, program start's portable part, on its own), each win32/ folder inside the portable
 folder it adapts, common/ (the handle owner) open to every folder and including from none, and no
 Windows header in a portable folder.
 
@@ -19,7 +19,7 @@ RULES = {
     "panel": (("panel", "device", "common"), False),
     "panel/win32": (("panel", "panel/win32", "device", "common"), True),
     "app/start": (("app/start", "common"), False),
-    "app/win32": (("app/start", "app/win32", "common"), True),
+    "app/start/win32": (("app/start", "app/start/win32", "common"), True),
 }
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)

@@ -43,10 +43,12 @@ class IncludeDirection(unittest.TestCase):
             ("app/start/StartGuard.cpp", '#include "device/UsbDevice.h"', True),
             ("app/start/StartGuard.cpp", "#include <windows.h>", True),
             ("app/start/StartGuard.cpp", '#include "panel/MainForm.h"', True),
-            ("app/start/StartGuard.cpp", '#include "app/win32/Win32StartGuardSystem.h"', True),
-            ("app/win32/Win32StartGuardSystem.cpp", "#include <windows.h>", False),
-            ("app/win32/Win32StartGuardSystem.cpp", '#include "app/start/StartGuard.h"', False),
-            ("app/win32/Win32StartGuardSystem.cpp", '#include "panel/win32/MainWindow.h"', True),
+            ("app/start/StartGuard.cpp", '#include "app/start/win32/Win32StartGuardSystem.h"',
+             True),
+            ("app/start/win32/Win32StartGuardSystem.cpp", "#include <windows.h>", False),
+            ("app/start/win32/Win32StartGuardSystem.cpp", '#include "app/start/StartGuard.h"', False),
+            ("app/start/win32/Win32StartGuardSystem.cpp", '#include "panel/win32/MainWindow.h"',
+             True),
         ]
         for file, line, caught in cases:
             with self.subTest(file=file, line=line), tempfile.TemporaryDirectory() as root:

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/win32/Win32StartGuardSystem.h"
+#include "app/start/win32/Win32StartGuardSystem.h"
 
 namespace quorbel {
 namespace {

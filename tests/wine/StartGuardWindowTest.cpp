@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/Win32StartGuardSystem.h"
+#include "app/start/win32/Win32StartGuardSystem.h"
 
 namespace quorbel {
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/win32/Win32StartGuardSystem.h"
+#include "app/start/win32/Win32StartGuardSystem.h"
 
 namespace {
 

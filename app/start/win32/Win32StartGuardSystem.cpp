@@ -1,4 +1,4 @@
-#include "app/win32/Win32StartGuardSystem.h"
+#include "app/start/win32/Win32StartGuardSystem.h"
 
 #include <windows.h>
 
