@@ -318,6 +318,19 @@ class Rig:
             self.control.raise_for(args, code, text)
         return self.packets()
 
+    def wait_tick_packets(self, count, timeout=10):
+        """The log from its first serial request on, once that part holds count packets. A
+        clear that fell inside a tick leaves the rest of that tick's packets before it."""
+        deadline = time.monotonic() + timeout
+        lines = self.wait_packets(count, timeout)
+        while True:
+            start = next((i for i, line in enumerate(lines)
+                          if parse_packet(line)[0] == SERIAL_REQUEST_BYTES), None)
+            if start is not None and len(lines) - start >= count:
+                return lines[start:]
+            missing = count + (start if start is not None else len(lines))
+            lines = self.wait_packets(missing, max(deadline - time.monotonic(), 0.1))
+
     def status(self):
         return dict(line.split("=", 1) for line in self.boardctl("status").split() if "=" in line)
 
@@ -567,6 +580,9 @@ class BoardControl:
 
 # --- reading the board's packet log ---------------------------------------------------------
 
+SERIAL_REQUEST_BYTES = [8, 18, 11, 10, 0, 0, 0, 0]
+
+
 def parse_packet(line):
     """'08 12 0A 0A 00 08 00 00 failed' -> ([8, 18, 10, 10, 0, 8, 0, 0], 'failed')."""
     parts = line.split()
@@ -583,7 +599,7 @@ def events(lines):
         data, outcome = packets[i]
         if data[:2] != [8, 18]:
             raise RigError(f"packet {i} is not stamped 08 12: {lines[i]}")
-        if data == [8, 18, 11, 10, 0, 0, 0, 0]:
+        if data == SERIAL_REQUEST_BYTES:
             found.append(("poll", outcome))
             i += 1
             continue

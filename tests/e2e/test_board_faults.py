@@ -34,7 +34,7 @@ class BoardFaults(unittest.TestCase):
         rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
         value = int(rig.text(VALUE_BOX))
         rig.clear_log()
-        lines = rig.wait_packets(4)
+        lines = rig.wait_tick_packets(4)
         self.assertEqual(events(lines[:4]), [("poll", ""), ("write", value, "")])
         rig.wait_handles(0)
         self.assertEqual(rig.probe("alive", check=False).strip(), "")
@@ -89,7 +89,7 @@ class BoardFaults(unittest.TestCase):
                 # The next clean poll writes the value, and it shows black again.
                 rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
                 rig.clear_log()
-                lines = rig.wait_packets(4)
+                lines = rig.wait_tick_packets(4)
                 self.assertEqual(poll_writes(lines)[:1], [value], f"{name}: after the undo")
                 self.wait_colour(True, f"{name}: after the undo")
         rig.wait_handles(0)

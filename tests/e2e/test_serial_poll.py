@@ -37,7 +37,7 @@ class SerialPoll(unittest.TestCase):
     def test_2_each_clean_tick_asks_once_and_rewrites_the_value(self):
         rig = self.rig
         rig.clear_log()
-        lines = rig.wait_packets(8, timeout=5)
+        lines = rig.wait_tick_packets(8, timeout=5)
         self.assertEqual(lines[0], SERIAL_REQUEST)
         self.assertEqual(events(lines[:8]), [("poll", ""), ("write", 0, ""), ("poll", ""),
                                              ("write", 0, "")])
@@ -67,7 +67,7 @@ class SerialPoll(unittest.TestCase):
         rig.boardctl("fail", "on")
         rig.wait_text(SERIAL_LABEL, "Serial Number: 0", timeout=2.5)
         rig.clear_log()
-        lines = rig.wait_packets(8, timeout=5)
+        lines = rig.wait_tick_packets(8, timeout=5)
         self.assertEqual(events(lines[:8]), [("poll", "failed"), ("write", 0, "failed")] * 2)
 
     def test_5_no_handle_stays_open_between_ticks(self):
