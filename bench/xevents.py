@@ -128,28 +128,23 @@ class Display:
 
     def next_map(self, timeout):
         """The moment (µs) the next managed top-level window was mapped, or None on timeout."""
-        deadline = time.monotonic() + timeout
-        event = _Event()
-        while True:
-            while self._x.XPending(self._dpy):
-                self._x.XNextEvent(self._dpy, ctypes.byref(event))
-                seen = now_us()
-                if event.type == _MAP_NOTIFY and not event.xmap.override_redirect:
-                    return seen
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            select.select([self._fd], [], [], left)
+        return self._next_event(
+            lambda e: e.type == _MAP_NOTIFY and not e.xmap.override_redirect, timeout)
 
     def next_unmap(self, window, timeout):
         """The moment (µs) the given top-level window was unmapped, or None on timeout."""
+        return self._next_event(
+            lambda e: e.type == _UNMAP_NOTIFY and e.xunmap.window == window, timeout)
+
+    def _next_event(self, wanted, timeout):
+        """The moment (µs) the next event that wanted() accepts arrived, or None on timeout."""
         deadline = time.monotonic() + timeout
         event = _Event()
         while True:
             while self._x.XPending(self._dpy):
                 self._x.XNextEvent(self._dpy, ctypes.byref(event))
                 seen = now_us()
-                if event.type == _UNMAP_NOTIFY and event.xunmap.window == window:
+                if wanted(event):
                     return seen
             left = deadline - time.monotonic()
             if left <= 0:
