@@ -301,6 +301,14 @@ std::string StateText(const qsb_status& s) {
   return text + poll;
 }
 
+// One change at the board, then the board's state as it is afterwards.
+int ChangeBoard(DWORD code, std::uint32_t value, const char* what, std::FILE* out) {
+  Control control;
+  control.SetU32(code, value, what);
+  std::fputs(StateText(control.Status()).c_str(), out);
+  return kExitOk;
+}
+
 template <typename Done>
 int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what, std::FILE* err) {
   const ULONGLONG start = GetTickCount64();
@@ -365,10 +373,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (command == "serial") {
     ExpectArgs(argc, 1, 1, argv[1]);
     auto serial = static_cast<std::uint32_t>(ParseNumber(argv[2], UINT32_MAX, "serial"));
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_SERIAL, serial, "setting the serial");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_SERIAL, serial, "setting the serial", out);
   }
   if (command == "unplug" && argc > 2) {
     ExpectArgs(argc, 2, 2, argv[1]);
@@ -376,44 +381,29 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       throw UsageError{std::string("'unplug' takes nothing or 'after N', got '") + argv[2] + "'"};
     auto n = static_cast<std::uint32_t>(ParseNumber(argv[3], UINT32_MAX, "transfer count"));
     if (n == 0) throw UsageError{"'unplug after' takes a count of at least 1"};
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_UNPLUG_AFTER, n, "setting the unplug");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_UNPLUG_AFTER, n, "setting the unplug", out);
   }
   if (command == "unplug" || command == "plug") {
     ExpectArgs(argc, 0, 0, argv[1]);
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_PLUGGED, command == "plug" ? 1 : 0,
-                   command == "plug" ? "plugging the board in" : "unplugging the board");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_PLUGGED, command == "plug" ? 1 : 0,
+                       command == "plug" ? "plugging the board in" : "unplugging the board", out);
   }
   if (command == "fail") {
     ExpectArgs(argc, 1, 1, argv[1]);
     std::string_view mode = argv[2];
     if (mode != "on" && mode != "off")
       throw UsageError{std::string("'fail' takes on or off, got '") + argv[2] + "'"};
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_FAIL, mode == "on" ? 1 : 0, "setting fail mode");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_FAIL, mode == "on" ? 1 : 0, "setting fail mode", out);
   }
   if (command == "short") {
     ExpectArgs(argc, 1, 1, argv[1]);
     auto n = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_REPLY_BYTES, "short length"));
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_SHORT, n, "setting the answer length");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_SHORT, n, "setting the answer length", out);
   }
   if (command == "delay") {
     ExpectArgs(argc, 1, 1, argv[1]);
     auto ms = static_cast<std::uint32_t>(ParseNumber(argv[2], QSB_MAX_DELAY_MS, "delay"));
-    Control control;
-    control.SetU32(QSB_IOCTL_SET_DELAY, ms, "setting the delay");
-    std::fputs(StateText(control.Status()).c_str(), out);
-    return kExitOk;
+    return ChangeBoard(QSB_IOCTL_SET_DELAY, ms, "setting the delay", out);
   }
   if (command == "handles") {
     ExpectArgs(argc, 0, 0, argv[1]);
