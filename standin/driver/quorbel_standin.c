@@ -226,6 +226,20 @@ static NTSTATUS read_u32(PIRP irp, PIO_STACK_LOCATION sp, ULONG* value) {
   return STATUS_SUCCESS;
 }
 
+/* A setting of at most limit, stored under the lock. */
+static NTSTATUS store_setting(PIRP irp, PIO_STACK_LOCATION sp, ULONG limit, ULONG* setting) {
+  ULONG value;
+  NTSTATUS status = read_u32(irp, sp, &value);
+  if (NT_SUCCESS(status) && value > limit) status = STATUS_INVALID_PARAMETER;
+  if (NT_SUCCESS(status)) {
+    KIRQL irql;
+    KeAcquireSpinLock(&g_state.lock, &irql);
+    *setting = value;
+    KeReleaseSpinLock(&g_state.lock, irql);
+  }
+  return status;
+}
+
 static NTSTATUS control_get_status(PIRP irp, PIO_STACK_LOCATION sp) {
   if (sp->Parameters.DeviceIoControl.OutputBufferLength < sizeof(qsb_status))
     return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
@@ -301,13 +315,7 @@ static NTSTATUS control_device_control(PIRP irp, PIO_STACK_LOCATION sp) {
       KeReleaseSpinLock(&g_state.lock, irql);
       return complete(irp, STATUS_SUCCESS, 0);
     case QSB_IOCTL_SET_SERIAL:
-      status = read_u32(irp, sp, &value);
-      if (NT_SUCCESS(status)) {
-        KeAcquireSpinLock(&g_state.lock, &irql);
-        g_state.serial = value;
-        KeReleaseSpinLock(&g_state.lock, irql);
-      }
-      return complete(irp, status, 0);
+      return complete(irp, store_setting(irp, sp, MAXULONG, &g_state.serial), 0);
     case QSB_IOCTL_SET_PLUGGED:
       status = read_u32(irp, sp, &value);
       if (NT_SUCCESS(status) && value > 1) status = STATUS_INVALID_PARAMETER;
@@ -323,23 +331,9 @@ static NTSTATUS control_device_control(PIRP irp, PIO_STACK_LOCATION sp) {
       }
       return complete(irp, status, 0);
     case QSB_IOCTL_SET_SHORT:
-      status = read_u32(irp, sp, &value);
-      if (NT_SUCCESS(status) && value > QSB_REPLY_BYTES) status = STATUS_INVALID_PARAMETER;
-      if (NT_SUCCESS(status)) {
-        KeAcquireSpinLock(&g_state.lock, &irql);
-        g_state.short_len = value;
-        KeReleaseSpinLock(&g_state.lock, irql);
-      }
-      return complete(irp, status, 0);
+      return complete(irp, store_setting(irp, sp, QSB_REPLY_BYTES, &g_state.short_len), 0);
     case QSB_IOCTL_SET_DELAY:
-      status = read_u32(irp, sp, &value);
-      if (NT_SUCCESS(status) && value > QSB_MAX_DELAY_MS) status = STATUS_INVALID_PARAMETER;
-      if (NT_SUCCESS(status)) {
-        KeAcquireSpinLock(&g_state.lock, &irql);
-        g_state.delay_ms = value;
-        KeReleaseSpinLock(&g_state.lock, irql);
-      }
-      return complete(irp, status, 0);
+      return complete(irp, store_setting(irp, sp, QSB_MAX_DELAY_MS, &g_state.delay_ms), 0);
     case QSB_IOCTL_SET_UNPLUG_AFTER:
       status = read_u32(irp, sp, &value);
       if (NT_SUCCESS(status)) {
