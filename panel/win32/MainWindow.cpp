@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "panel/Layout.h"
+#include "panel/win32/ChildControl.h"
 #include "panel/win32/ForeignMessages.h"
 #include "panel/win32/ResourceIds.h"
 #include "panel/win32/WideText.h"
@@ -23,12 +24,6 @@ constexpr int kMilliampereLabelId = 102;
 constexpr int kValueBoxNameId = 103;
 constexpr int kExitButtonId = IDCANCEL;  // the cancel button: Esc presses it
 constexpr UINT_PTR kSerialPollTimerId = 1;
-
-HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                 HINSTANCE instance) {
-  return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-}
 
 void MoveToPixels(HWND control, const PixelRect& rect) {
   MoveWindow(control, rect.Left, rect.Top, rect.Width, rect.Height, TRUE);

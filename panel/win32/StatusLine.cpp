@@ -2,15 +2,15 @@
 
 #include <utility>
 
+#include "panel/win32/ChildControl.h"
 #include "panel/win32/WideText.h"
 
 namespace quorbel {
 
 bool StatusLine::Create(HWND parent, HINSTANCE instance, int id) {
   window_ = parent;
-  label_ = CreateWindowExW(
-      0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, 0, 0, 0,
-      0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  label_ =
+      CreateChild(parent, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, id, instance);
   return label_ != nullptr;
 }
 

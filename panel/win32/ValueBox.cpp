@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "panel/win32/ChildControl.h"
 #include "panel/win32/WideText.h"
 
 namespace quorbel {
@@ -17,22 +18,14 @@ constexpr UINT_PTR kSubclassId = 1;
 // line: a label of no size stands between.
 constexpr wchar_t kName[] = L"DAC value, 0 to 2047";
 
-HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
-                 DWORD exStyle, int id, HINSTANCE instance) {
-  return CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                         nullptr);
-}
-
 }  // namespace
 
 bool ValueBox::Create(HWND parent, HINSTANCE instance, int id, int nameId) {
-  if (CreateChild(parent, L"STATIC", kName, SS_LEFT | SS_NOPREFIX, 0, nameId, instance) ==
-      nullptr) {
+  if (CreateChild(parent, L"STATIC", kName, SS_LEFT | SS_NOPREFIX, nameId, instance) == nullptr) {
     return false;
   }
-  box_ = CreateChild(parent, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP,
-                     WS_EX_CLIENTEDGE, id, instance);
+  box_ = CreateChild(parent, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP, id, instance,
+                     WS_EX_CLIENTEDGE);
   if (box_ == nullptr) return false;
   SendMessageW(box_, EM_SETLIMITTEXT, kTypingLimit, 0);
   if (!SetWindowSubclass(box_, &ValueBox::Procedure, kSubclassId,
