@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/support/FakeFormView.h"
 
 namespace quorbel {
@@ -71,22 +73,27 @@ TEST(UpdateDAC, WithoutTheBoardNothingIsSentAndTheTextTurnsGrey) {
     const char* name;
     bool hasValue;
     bool boardPresent;
+    std::optional<SystemFailure> openFailure;
+    const char* tag;
     const char* caption;  // what the serial label shows after the write
   } cases[] = {
-      {"no registry value", false, true, kNoControllerText},
+      {"no registry value", false, true, {}, kNoControllerText, kNoControllerText},
       // a found path that does not open is reported by the tag; the next poll shows it
-      {"board unplugged", true, false, ""},
+      {"board unplugged", true, false, {}, kNoControllerText, ""},
+      {"an unexpected failure in the open", true, true, SystemFailure{5, "Access is denied."},
+       "OpenDevice() ERROR # 5 : Access is denied.", "OpenDevice() ERROR # 5 : Access is denied."},
   };
   for (const auto& c : cases) {
     PanelFixture panel;
     if (!c.hasValue) panel.System.Value.reset();
     panel.System.BoardPresent = c.boardPresent;
+    panel.System.OpenFailure = c.openFailure;
     panel.View.Colour = TextColour::Black;
     panel.Form.UpdateDAC();
     EXPECT_TRUE(panel.System.Sent.empty()) << c.name;
     EXPECT_EQ(panel.View.Colour, TextColour::GreyText) << c.name;
     EXPECT_EQ(panel.View.SerialCaption, c.caption) << c.name;
-    EXPECT_EQ(panel.View.Tag, kNoControllerText) << c.name;
+    EXPECT_EQ(panel.View.Tag, c.tag) << c.name;
   }
 }
 
@@ -215,9 +222,14 @@ TEST_F(SerialPoll, TroubleShowsTheStatusAndWritesNothing) {
     const char* name;
     bool hasValue;
     bool boardPresent;
+    std::optional<SystemFailure> openFailure;
+    const char* caption;
   } cases[] = {
-      {"no registry value", false, true},
-      {"board unplugged", true, false},
+      {"no registry value", false, true, {}, kNoControllerText},
+      {"board unplugged", true, false, {}, kNoControllerText},
+      {"an unexpected failure in the open", true, true,
+       SystemFailure{1450, "Insufficient system resources."},
+       "OpenDevice() ERROR # 1450 : Insufficient system resources."},
   };
   for (const auto& c : cases) {
     if (!c.hasValue)
@@ -225,8 +237,9 @@ TEST_F(SerialPoll, TroubleShowsTheStatusAndWritesNothing) {
     else
       Panel.System.SetBoardValue();
     Panel.System.BoardPresent = c.boardPresent;
+    Panel.System.OpenFailure = c.openFailure;
     Tick();
-    EXPECT_EQ(Panel.View.SerialCaption, kNoControllerText) << c.name;
+    EXPECT_EQ(Panel.View.SerialCaption, c.caption) << c.name;
     EXPECT_TRUE(Panel.System.Sent.empty()) << c.name;
     EXPECT_EQ(Panel.System.OpenHandles, 0) << c.name;
   }
