@@ -338,9 +338,11 @@ TEST(NumberTexts, ThePointStaysAPointInALocaleWithADecimalComma) {
       break;
     }
   }
+  // The set-up makes one: a skip would pass with the case never tried.
   if (!found) {
     std::setlocale(LC_ALL, previous.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma on this system";
+    FAIL() << "no locale with a decimal comma (de_DE.UTF-8, German_Germany.1252 or de-DE) on this "
+              "system: scripts/setup.sh generates de_DE.UTF-8";
   }
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.1f", 1.5);
