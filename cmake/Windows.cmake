@@ -22,6 +22,7 @@ include(cmake/Package.cmake)
 # Windows tests run under Wine, each in a private prefix inside this build tree.
 set(QUORBEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the Windows tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/wine/run-in-wine.sh ${QUORBEL_WINE_PREFIX})
+include(cmake/TestVerdict.cmake)
 
 add_subdirectory(standin)
 add_subdirectory(tests/wine)
