@@ -8,11 +8,15 @@
 // display scale gives and with a DPI change while minimised, and the icons it shows at its DPI.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -866,6 +870,41 @@ TEST_F(MainWindowValueBox, TheCaretStandsBehindATextTheProgramSet) {
   window_.SetCurrentText("12");  // outside any handler, as at load
   EXPECT_EQ(TextOf(box_), "12");
   EXPECT_EQ(CaretPosition(), 2u);
+}
+
+TEST_F(MainWindowValueBox, ItsTooltipSaysWhatToEnter) {
+  HWND tooltip = TooltipOf(handle_);
+  ASSERT_NE(tooltip, nullptr);
+  wchar_t text[128] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = handle_;
+  tool.uId = reinterpret_cast<UINT_PTR>(box_);  // the tool is the box itself
+  tool.lpszText = text;
+  SendMessageW(tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ(text, L"Enter number 0 to 2047 or use arrow keys.");
+}
+
+TEST_F(MainWindowValueBox, ShowsItsTextCentred) {
+  for (const char* text : {"0", "12", "2047", "1.5"}) {
+    window_.SetCurrentText(text);
+    const std::wstring wide(text, text + std::strlen(text));
+    RECT client{};
+    GetClientRect(box_, &client);
+    const auto first = static_cast<DWORD>(SendMessageW(box_, EM_POSFROMCHAR, 0, 0));
+    const int left = static_cast<short>(LOWORD(first));
+    HDC dc = GetDC(box_);
+    const HGDIOBJ before =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box_, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    SelectObject(dc, before);
+    ReleaseDC(box_, dc);
+    const int right = client.right - (left + extent.cx);
+    // As much room on either side, give or take the pixel an odd difference leaves over.
+    EXPECT_LE(std::abs(left - right), 1)
+        << text << ": " << left << " px left, " << right << " px right of " << client.right;
+  }
 }
 
 TEST(WindowText, IsReadWholeAtEveryLength) {
