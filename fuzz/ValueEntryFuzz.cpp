@@ -3,12 +3,19 @@
 // the readout and the packets the board received are held against what the operator should see.
 //
 // Input, action by action; an action is one byte (taken modulo 12), then its arguments:
-//   0     type a character: the character, the caret position (modulo the text's length + 1)
-//   1     paste over the whole text: a length byte (modulo 9), the text; the box cuts it to its
-//   limit 2     a text set whole, past the typing limit: a length byte (modulo 33), the text 3..6
-//   Up, Down, Page Up, Page Down 7     backspace: the caret position 8     any other key: its
-//   16-bit code (the step keys' codes included) 9     empty the box (select all, Delete) 10    a
-//   serial-poll tick 11    pull or put back the board's plug
+//   0      type a character: the character, the caret position (modulo the text's length + 1)
+//   1      paste over the whole text: a length byte (modulo 9), the text; the box cuts it to
+//          its limit
+//   2      a text set whole, past the typing limit: a length byte (modulo 33), the text
+//   3..6   Up, Down, Page Up, Page Down
+//   7      backspace: the caret position
+//   8      any other key: its 16-bit code (the step keys' codes included)
+//   9      empty the box (select all, Delete)
+//   10     a serial-poll tick
+//   11     pull or put back the board's plug
+//
+// What a text reads as and its canonical text come from the second reader of the number fuzz
+// target and the C++ library's conversions: a fault in the panel's own cannot fool the check.
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,8 +26,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ReferenceReader.h"
 #include "panel/MainForm.h"
-#include "panel/NumberText.h"
 #include "tests/support/FakeFormView.h"
 #include "tests/support/StandardNumberText.h"
 
@@ -36,9 +43,11 @@ using quorbel::UsbDevice;
 using quorbel::fuzz::Fail;
 using quorbel::fuzz::FuzzInput;
 using quorbel::fuzz::Printable;
+using quorbel::fuzz::ReferenceNumber;
 using quorbel::testing::FakeDeviceSystem;
 using quorbel::testing::FakeFormView;
 using quorbel::testing::kTypingLimit;
+using quorbel::testing::StandardCanonicalText;
 using Packet = std::array<std::uint8_t, 8>;
 
 constexpr std::int16_t kKeyBackspace = 8;
@@ -98,16 +107,24 @@ double RoundHalfEven(double value) {
   return below;
 }
 
+// The text without the spaces at its start and end (other blanks stay).
+std::string WithoutOuterSpaces(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The text the box settles on after it was given text: empty stays empty; a number outside
 // 0-2047 becomes the nearer end; otherwise the canonical text of the number, except that a
-// canonical text between blanks is left as it is.
+// canonical text between spaces is left as it is. The number and its text come from the second
+// reader and the C++ library's conversions, not from the panel's own.
 std::string Settled(const std::string& text) {
   if (text.empty()) return text;
-  const double number = quorbel::LeadingNumber(text);
+  const double number = ReferenceNumber(text);
   if (number < 0.0) return "0";
-  if (number > quorbel::kDacMaximum) return "2047";
-  const std::string canonical = quorbel::CanonicalNumberText(number);
-  return quorbel::TrimBlanks(text) == canonical ? text : canonical;
+  if (number > 2047.0) return "2047";
+  const std::string canonical = StandardCanonicalText(number);
+  return WithoutOuterSpaces(text) == canonical ? text : canonical;
 }
 
 double StepOf(std::int16_t key) {
@@ -243,8 +260,7 @@ class Session {
     const std::string before = screen_.Text;
     Expect(Run([&] { form_.txtCurrent_KeyDown(key, 0); }, Effect::Writes), [&] {
       if (step == 0) return;
-      const std::string stepped =
-          quorbel::CanonicalNumberText(quorbel::LeadingNumber(before) + step);
+      const std::string stepped = StandardCanonicalText(ReferenceNumber(before) + step);
       if (stepped != before) Changed(stepped);
     });
   }
@@ -272,7 +288,7 @@ class Session {
     screen_.Text = Settled(given);
     screen_.Colour = TextColour::GreyText;
     // An empty box reads as 0, like any text without a number.
-    screen_.Readout = quorbel::testing::StandardReadout(quorbel::LeadingNumber(screen_.Text));
+    screen_.Readout = quorbel::testing::StandardReadout(ReferenceNumber(screen_.Text));
   }
 
   void Expect(Effect effect, const auto& beforeWrite) {
@@ -289,11 +305,11 @@ class Session {
   void CheckScreen(const std::string& what) {
     const std::string& text = view_.Text;
     if (!text.empty()) {
-      const double number = quorbel::LeadingNumber(text);
-      if (quorbel::TrimBlanks(text) != quorbel::CanonicalNumberText(number)) {
+      const double number = ReferenceNumber(text);
+      if (WithoutOuterSpaces(text) != StandardCanonicalText(number)) {
         Fail("the box holds a text that is not canonical", what + ": " + Printable(text));
       }
-      if (!(number >= 0.0 && number <= quorbel::kDacMaximum)) {
+      if (!(number >= 0.0 && number <= 2047.0)) {
         Fail("the box holds a number outside 0-2047", what + ": " + Printable(text));
       }
     }
@@ -333,7 +349,7 @@ class Session {
     const std::string& onScreen = system_.TextAtPacket[next];
     if (onScreen != screen_.Text)
       Fail("a write of a text not on screen", what + ": " + Printable(onScreen));
-    const double number = quorbel::LeadingNumber(onScreen);
+    const double number = ReferenceNumber(onScreen);
     const int value = static_cast<int>(RoundHalfEven(number));
     if (value < 0 || value > 2047) Fail("a written value outside 0-2047", Printable(onScreen));
     const Packet expected[3] = {DacPacket(value, 8), DacPacket(value, 0), DacPacket(value, 8)};
