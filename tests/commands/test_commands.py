@@ -55,14 +55,14 @@ RUNNERS = [
     (r"scripts/run-panel\.sh --(keep|screenshot|end)", "KeptPanel"),
     (r"scripts/test\.sh", None),
     (r"scripts/boardctl\.sh \S.*", "BoardControl"),
-    (r"cmake --workflow --preset (windows|windows-clang|all|native-sanitize|fuzz)", None),
+    (r"cmake --workflow --preset (native|windows|windows-clang|all|native-sanitize|fuzz)", None),
     (r"cmake --workflow --preset package", "Package"),
     (r"cmake --preset native", "NativeTests"),
     (r"cmake --build --preset native", "NativeTests"),
     (r"ctest --preset native", "NativeTests"),
-    (r"ctest --test-dir build/windows -R e2e_\w+", "EndToEnd"),
+    (r"ctest --preset windows -R e2e_\w+", "EndToEnd"),
     (r"scripts/soak\.sh .*", "Soak"),
-    (r"QUORBEL_FAULT_SEED=\d+ QUORBEL_FAULT_STEPS=\d+ ctest --test-dir build/windows -R fault_matrix",
+    (r"QUORBEL_FAULT_SEED=\d+ QUORBEL_FAULT_STEPS=\d+ ctest --preset windows -R fault_matrix",
      "FaultMatrix"),
 ]
 # Commands the documents name in their text rather than in an sh block.
@@ -404,7 +404,7 @@ class NativeTests(unittest.TestCase):
 
 class EndToEnd(unittest.TestCase):
     def test_one_suite_by_name(self):
-        for command in documented(r"ctest --test-dir build/windows -R e2e_\w+"):
+        for command in documented(r"ctest --preset windows -R e2e_\w+"):
             result = run(command)
             self.assertRegex(result.stdout, r"100% tests passed, 0 tests failed out of [2-9]")
             self.assertIn(command.split()[-1], result.stdout)

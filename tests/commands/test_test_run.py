@@ -86,18 +86,26 @@ echo "[3/3] Linking CXX executable quorbel.exe"
 
 
 class RunEnd(unittest.TestCase):
-    """scripts/test.sh itself, over a stand-in cmake and setup: its last line and exit status."""
+    """scripts/test.sh itself, over a stand-in cmake and setup: the native tests first, the
+    steps it ran, its last two lines (the steps not run, the count) and its exit status."""
 
-    def test_last_line_and_exit_status(self):
+    def test_last_lines_and_exit_status(self):
+        every = ["native", "windows", "windows-clang", "all", "native-sanitize", "fuzz"]
         cases = [
-            ("all green", "windows-clang=12/0/0 all=89/0/0 native-sanitize=57/0/0 fuzz=2/0/0",
-             "test.sh: 160 passed, 0 failed", 0,
-             ["windows", "windows-clang", "all", "native-sanitize", "fuzz"]),
-            ("a failing step stops the run", "windows-clang=12/0/0 all=89/3/8",
-             "test.sh: 98 passed, 3 failed", 8, ["windows", "windows-clang", "all"]),
-            ("a failing build", "windows=1/0/1", "test.sh: 1 passed, 0 failed", 1, ["windows"]),
+            ("all green",
+             "native=61/0/0 windows-clang=12/0/0 all=150/0/0 native-sanitize=57/0/0 fuzz=2/0/0",
+             None, "test.sh: 282 passed, 0 failed", 0, every),
+            ("a failing native test stops the run before any Windows build", "native=61/1/8",
+             "test.sh: not run: windows windows-clang all native-sanitize fuzz",
+             "test.sh: 60 passed, 1 failed", 8, ["native"]),
+            ("a failing step later on", "native=61/0/0 windows-clang=12/0/0 all=150/3/8",
+             "test.sh: not run: native-sanitize fuzz", "test.sh: 220 passed, 3 failed", 8,
+             every[:4]),
+            ("a failing build", "native=61/0/0 windows=1/0/1",
+             "test.sh: not run: windows-clang all native-sanitize fuzz",
+             "test.sh: 62 passed, 0 failed", 1, every[:2]),
         ]
-        for name, workflows, last_line, status, ran in cases:
+        for name, workflows, not_run, last_line, status, ran in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as work:
                 work = Path(work)
                 (work / "scripts").mkdir()
@@ -112,7 +120,12 @@ class RunEnd(unittest.TestCase):
                     [str(work / "scripts" / "test.sh")], text=True, capture_output=True,
                     timeout=60, env={"PATH": f"{work / 'bin'}:/usr/bin:/bin",
                                      "FAKE_WORKFLOWS": workflows, "FAKE_CALLS": str(calls)})
-                self.assertEqual(result.stdout.splitlines()[-1], last_line, result.stdout)
+                lines = result.stdout.splitlines()
+                self.assertEqual(lines[-1], last_line, result.stdout)
+                if not_run:
+                    self.assertEqual(lines[-2], not_run, result.stdout)
+                else:
+                    self.assertNotIn("not run", result.stdout)
                 self.assertEqual(result.returncode, status)
                 self.assertEqual([line.split()[-1] for line in calls.read_text().splitlines()],
                                  ran)
