@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The stand-in board's control tool in the project's prefix, for use while the panel runs:
-#   scripts/boardctl.sh log | status | clear | serial N | unplug | plug | fail on|off | short N | handles
+#   scripts/boardctl.sh log [-t] [-r] | status | clear | serial N | unplug | unplug after N | plug
+#                       | fail on|off | short N | delay MS | handles | wait packets N [MS]
+#                       | wait handles N [MS] | help
 # The commands that change the board print its state afterwards. With no panel running in the
 # prefix there is no board to drive (a board loaded just for this command would be gone again
 # with it): it says so and exits 3, as boardctl does when the board cannot be reached.
@@ -20,7 +22,11 @@ panel_runs() {
 
 case "${1:-}" in
   "" | -h | --help | help)
-    [ -f "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" ] || { sed -n '2,3s/^# //p' "$0"; exit 0; } ;;
+    if [ $# -gt 1 ]; then
+      echo "boardctl.sh: '$1' takes no arguments, got '$2'" >&2
+      exit 2
+    fi
+    [ -f "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" ] || { sed -n '2,5s/^# //p' "$0"; exit 0; } ;;
   *)
     if ! panel_runs; then
       where=$WINEPREFIX
@@ -31,4 +37,6 @@ case "${1:-}" in
       exit 3
     fi ;;
 esac
+# boardctl's usage and messages name the command as it was run here.
+export QUORBEL_BOARDCTL_AS=$0
 exec wine "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" "$@"

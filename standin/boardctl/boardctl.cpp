@@ -32,8 +32,9 @@ constexpr int kExitUnreachable = 3;
 constexpr unsigned kDefaultWaitMs = 5000;
 constexpr DWORD kPollMs = 2;
 
+// After "usage: " and the name the tool was run by.
 const char kUsage[] =
-    "usage: boardctl COMMAND [ARGS]\n"
+    " COMMAND [ARGS]\n"
     "\n"
     "Controls the stand-in board driver through " QSB_CONTROL_PATH_A
     ".\n"
@@ -69,6 +70,21 @@ const char kUsage[] =
     "and what a serial poll of the panel reads from it now.\n"
     "\n"
     "exit: 0 done, 1 wait timed out, 2 bad arguments, 3 driver not reachable\n";
+
+// The tool as the user ran it: scripts/boardctl.sh says so in QUORBEL_BOARDCTL_AS, so that the
+// usage and the messages name the command that was typed.
+std::string InvokedAs() {
+  const char* as = std::getenv("QUORBEL_BOARDCTL_AS");
+  return as != nullptr && *as != '\0' ? as : "boardctl";
+}
+
+// What a message starts with: the tool's own name, without its folder.
+std::string MessagePrefix() {
+  const std::string as = InvokedAs();
+  return as.substr(as.find_last_of("/\\") + 1) + ": ";
+}
+
+void PrintUsage(std::FILE* to) { std::fprintf(to, "usage: %s%s", InvokedAs().c_str(), kUsage); }
 
 struct UsageError {
   std::string message;
@@ -163,10 +179,11 @@ class Control {
   Handle handle_;
 };
 
-// Parses a decimal number: digits only, no sign, at most `max`.
+// Parses a decimal number: digits only, no sign, at most `max`. Digits beyond what 64 bits hold
+// are a number too large, not a malformed one.
 std::uint64_t ParseNumber(const char* text, std::uint64_t max, const char* what) {
   std::string_view s(text);
-  if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string_view::npos)
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos)
     throw UsageError{std::string(what) + " must be a decimal number, got '" + text + "'"};
   errno = 0;
   unsigned long long v = std::strtoull(text, nullptr, 10);
@@ -316,9 +333,9 @@ int WaitFor(Control& control, unsigned timeout_ms, Done done, const char* what, 
     qsb_status s = control.Status();
     if (done(s)) return kExitOk;
     if (GetTickCount64() - start >= timeout_ms) {
-      std::fprintf(err, "boardctl: timed out after %u ms waiting for %s (packets=%llu open=%ld)\n",
-                   timeout_ms, what, static_cast<unsigned long long>(s.packets),
-                   static_cast<long>(s.open_handles));
+      std::fprintf(err, "%stimed out after %u ms waiting for %s (packets=%llu open=%ld)\n",
+                   MessagePrefix().c_str(), timeout_ms, what,
+                   static_cast<unsigned long long>(s.packets), static_cast<long>(s.open_handles));
       return kExitTimeout;
     }
     Sleep(kPollMs);
@@ -441,11 +458,11 @@ int RunReporting(int argc, const char* const* argv, std::FILE* out, std::FILE* e
   try {
     return Run(argc, argv, out, err);
   } catch (const UsageError& e) {
-    std::fprintf(err, "boardctl: %s\n(run 'boardctl' with no arguments for usage)\n",
-                 e.message.c_str());
+    std::fprintf(err, "%s%s\n(run '%s help' for usage)\n", MessagePrefix().c_str(),
+                 e.message.c_str(), InvokedAs().c_str());
     return kExitUsage;
   } catch (const DriverError& e) {
-    std::fprintf(err, "boardctl: %s\n", e.message.c_str());
+    std::fprintf(err, "%s%s\n", MessagePrefix().c_str(), e.message.c_str());
     return kExitUnreachable;
   }
 }
@@ -473,9 +490,9 @@ int Serve() {
     line.clear();
     int code = kExitUsage;
     if (words.empty()) {
-      std::fputs("boardctl: an empty command line\n", stdout);
+      std::fprintf(stdout, "%san empty command line\n", MessagePrefix().c_str());
     } else if (words[0] == "serve") {
-      std::fputs("boardctl: 'serve' is already running\n", stdout);
+      std::fprintf(stdout, "%s'serve' is already running\n", MessagePrefix().c_str());
     } else {
       std::vector<const char*> args{"boardctl"};
       for (const std::string& word : words) args.push_back(word.c_str());
@@ -494,17 +511,22 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    PrintUsage(stderr);
     return kExitUsage;
   }
-  if (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help" ||
-      std::string_view(argv[1]) == "help") {
-    std::fputs(kUsage, stdout);
+  const std::string_view command = argv[1];
+  if (command == "-h" || command == "--help" || command == "help") {
+    if (argc > 2) {
+      std::fprintf(stderr, "%s'%s' takes no arguments, got '%s'\n", MessagePrefix().c_str(),
+                   argv[1], argv[2]);
+      return kExitUsage;
+    }
+    PrintUsage(stdout);
     return kExitOk;
   }
-  if (std::string_view(argv[1]) == "serve") {
+  if (command == "serve") {
     if (argc != 2) {
-      std::fputs("boardctl: 'serve' takes no arguments\n", stderr);
+      std::fprintf(stderr, "%s'serve' takes no arguments\n", MessagePrefix().c_str());
       return kExitUsage;
     }
     return Serve();

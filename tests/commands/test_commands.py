@@ -57,6 +57,8 @@ RUNNERS = [
     (r"scripts/boardctl\.sh \S.*", "BoardControl"),
     (r"cmake --workflow --preset (native|windows|windows-clang|all|native-sanitize|fuzz)", None),
     (r"cmake --workflow --preset package", "Package"),
+    (r"\(rm -rf build/try && .* cmake -E tar xf \.\./package/\S+\.zip\)", "Package"),
+    (r"scripts/run-panel\.sh (--keep )?build/try/\S+/quorbel\.exe", "Package"),
     (r"cmake --preset native", "NativeTests"),
     (r"cmake --build --preset native", "NativeTests"),
     (r"ctest --preset native", "NativeTests"),
@@ -256,9 +258,27 @@ def process_runs(pid):
     return state is not None and state.group(1) not in "ZX"
 
 
+BM_CLICK = 0x00F5
+
+
+def wait_for(condition, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.2)
+
+
 class KeptPanel(unittest.TestCase):
     """run-panel.sh --keep without a display: the panel stays up on its private display, is
-    driven and seen there, and --end ends it, after which boardctl.sh finds no panel."""
+    driven and seen there; minimised, it gives no screenshot; ended by Exit, the commands say
+    that only its display is left, and --end ends that, after which boardctl.sh finds no
+    panel."""
+
+    def probe(self, env, *args):
+        result = subprocess.run(["wine", str(PROBE_EXE), *args], env={**os.environ, **env},
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, f"probe {args}: {result.stderr}")
 
     def test_keep_see_drive_and_end(self):
         keep, = documented(r"scripts/run-panel\.sh --keep")
@@ -287,7 +307,24 @@ class KeptPanel(unittest.TestCase):
                     self.assertEqual(refused.returncode, 1, f"{again} while a kept panel runs")
                     self.assertIn(f"a kept panel runs already on {display.group(1)}",
                                   refused.stderr)
-                self.assertIn(display.group(1), run(end, env=prefix.env()).stdout)
+                # Minimised, the panel shows nothing to take; ended by its Exit button, only
+                # its display is left, and each command says so.
+                on_display = prefix.env(DISPLAY=display.group(1))
+                self.probe(on_display, "minimize")
+                minimised = run(shoot, env=prefix.env(), check=False)
+                self.assertEqual(minimised.returncode, 1, minimised.stdout)
+                self.assertIn("the panel is minimised", minimised.stderr)
+                self.probe(on_display, "post", "2", str(BM_CLICK), "0", "0")
+                wait_for(lambda: run("scripts/boardctl.sh log", env=prefix.env(),
+                                     check=False).returncode == 3, "the panel to end")
+                for command in (shoot, keep):
+                    left = run(command, env=prefix.env(), check=False)
+                    self.assertEqual(left.returncode, 1, f"{command} after the panel ended")
+                    self.assertIn(f"the kept panel on {display.group(1)} has ended", left.stderr)
+                    self.assertIn("only its display is left", left.stderr)
+                    self.assertIn(end, left.stderr)
+                self.assertIn(f"The display {display.group(1)} ended",
+                              run(end, env=prefix.env()).stdout)
                 self.assertFalse(process_runs(display.group(2)), "Xvfb still runs")
                 gone = run("scripts/boardctl.sh log", env=prefix.env(), check=False)
                 self.assertEqual(gone.returncode, 3, gone.stdout)
@@ -352,7 +389,8 @@ class Package(unittest.TestCase):
 
     def build(self, folder):
         shutil.rmtree(folder / "build" / "package", ignore_errors=True)
-        (command,) = documented(r"cmake --workflow --preset package")
+        # The same command wherever the documentation shows it.
+        (command,) = set(documented(r"cmake --workflow --preset package"))
         result = subprocess.run(["bash", "-c", command], cwd=folder, capture_output=True,
                                 text=True, timeout=900)
         self.assertEqual(result.returncode, 0, result.stdout[-4000:] + result.stderr[-4000:])
@@ -388,6 +426,35 @@ class Package(unittest.TestCase):
         with zipfile.ZipFile(archive) as release:
             names = sorted(name.split("/", 1)[1] for name in release.namelist())
         self.assertEqual(names, ["README.txt", "quorbel.exe"])
+        self.run_as_a_technician(archive)
+
+    def run_as_a_technician(self, archive):
+        """The zip unpacked as docs/building.md shows, and its exe run against the stand-in
+        board by run-panel.sh, once to a screenshot and once kept up."""
+        (unpack,) = documented(r"\(rm -rf build/try && .*\)")
+        run(unpack)
+        unpacked = SOURCE_DIR / "build" / "try" / archive.stem / "quorbel.exe"
+        with zipfile.ZipFile(archive) as release:
+            shipped = release.read(f"{archive.stem}/quorbel.exe")
+        self.assertTrue(unpacked.read_bytes() == shipped, "the unpacked exe is not the zip's")
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        for command in documented(r"scripts/run-panel\.sh (--keep )?build/try/\S+/quorbel\.exe"):
+            with self.subTest(command), PrivatePrefix() as prefix:
+                try:
+                    result = subprocess.run(["bash", "-c", command], cwd=SOURCE_DIR, text=True,
+                                            capture_output=True, env={**env, **prefix.env()},
+                                            timeout=300)
+                    self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+                    self.assertIn("Screenshot of the panel: ", result.stdout)
+                    if "--keep" in command:
+                        self.assertIn(f"the panel is {unpacked}.", result.stdout)
+                    else:
+                        self.assertRegex(result.stdout.split("The board's packet log:", 1)[1],
+                                         r"value 0, pulse bit high \(3 of 3\)")
+                finally:
+                    if "--keep" in command:
+                        ended = run("scripts/run-panel.sh --end", env=prefix.env(), check=False)
+                        self.assertIn("The panel, its board and the display", ended.stdout)
 
 
 class NativeTests(unittest.TestCase):

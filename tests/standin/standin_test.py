@@ -497,12 +497,25 @@ def check_boardctl_rejects_bad_arguments(b):
         ["wait", "packets"], ["wait", "bytes", "1"], ["wait", "handles", "1", "soon"],
         ["wait", "packets", "1", "2", "3"], ["delay"], ["delay", "10001"], ["delay", "-1"],
         ["delay", "fast"], ["unplug", "after"], ["unplug", "after", "0"], ["unplug", "soon", "1"],
-        ["unplug", "after", "1", "2"],
+        ["unplug", "after", "1", "2"], ["serial", "9" * 30], ["help", "extra"],
     ]
     for args in cases:
         rc, out, err = b.ctl(*args)
         expect(rc, 2, f"boardctl {args}")
         assert err.strip() and not out, f"boardctl {args}: stdout {out!r} stderr {err!r}"
+    # A number with too many digits is too large, not malformed.
+    expect(b.ctl("delay", "9" * 30)[2].splitlines()[0],
+           f"boardctl: delay must be at most 10000, got '{'9' * 30}'", "a number too long")
+    # Run through scripts/boardctl.sh, the usage and the messages name that command.
+    as_run = dict(b.wine.env, QUORBEL_BOARDCTL_AS="scripts/boardctl.sh")
+    said = [subprocess.run(["wine", b.args.boardctl, *args], env=as_run, capture_output=True,
+                           text=True, timeout=60).stderr.splitlines()
+            for args in ([], ["fail", "maybe"], ["help", "me"])]
+    expect([lines[0] for lines in said] + [said[1][1]],
+           ["usage: scripts/boardctl.sh COMMAND [ARGS]",
+            "boardctl.sh: 'fail' takes on or off, got 'maybe'",
+            "boardctl.sh: 'help' takes no arguments, got 'me'",
+            "(run 'scripts/boardctl.sh help' for usage)"], "messages as run by the script")
     # The board settings are untouched by the rejected commands.
     s = b.status()
     expect((s["serial"], s["short"], s["fail"]), (DEFAULT_SERIAL, 8, 0), "settings")
