@@ -25,6 +25,18 @@ struct CloseRegistryKey {
 };
 using UniqueRegistryKey = UniqueHandle<RegistryKey, CloseRegistryKey>;
 
+// A device handle closed without a word: a failed close changes nothing for the caller, who
+// forgets the handle either way. Null and the invalid-handle value name nothing to close; asking
+// the platform would only fail. True when the platform closed it.
+bool CloseQuietly(DeviceSystem& system, SystemHandle handle) noexcept {
+  if (!IsUsableHandle(handle)) return false;
+  try {
+    return system.CloseHandle(handle);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string OpenDeviceErrorText(long number, const std::string& description) {
@@ -37,11 +49,7 @@ std::string OpenDeviceErrorText(long number, const std::string& description) {
 }
 
 void CloseDeviceHandle::operator()(SystemHandle handle) const noexcept {
-  try {
-    System->CloseHandle(handle);
-  } catch (...) {
-    // A failed close changes nothing for the caller: the handle is forgotten either way.
-  }
+  CloseQuietly(*System, handle);
 }
 
 UsbDevice::UsbDevice(DeviceSystem& system, StatusTagSlot& statusTag)
@@ -95,18 +103,7 @@ bool UsbDevice::OpenDevice() {
   return false;
 }
 
-bool UsbDevice::CloseDevice() {
-  // The handle is forgotten whatever the close does. Null and the invalid-handle value name
-  // nothing to close; asking the platform would only fail.
-  const SystemHandle handle = deviceHandle_.Release();
-  bool closed = false;
-  try {
-    if (IsUsableHandle(handle)) closed = system_.CloseHandle(handle);
-  } catch (...) {
-    // A failed close changes nothing for the caller.
-  }
-  return closed;
-}
+bool UsbDevice::CloseDevice() { return CloseQuietly(system_, deviceHandle_.Release()); }
 
 DeviceReply UsbDevice::SendPacket(DevicePacket& packet) {
   DeviceReply reply{};
