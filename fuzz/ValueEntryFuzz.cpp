@@ -27,6 +27,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ReferenceReader.h"
+#include "panel/Layout.h"
 #include "panel/MainForm.h"
 #include "tests/support/FakeFormView.h"
 #include "tests/support/StandardNumberText.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using quorbel::DeviceSystem;
+using quorbel::kValueBoxTypingLimit;
 using quorbel::MainForm;
 using quorbel::RegistryKey;
 using quorbel::RegistryRoot;
@@ -46,7 +48,6 @@ using quorbel::fuzz::Printable;
 using quorbel::fuzz::ReferenceNumber;
 using quorbel::testing::FakeDeviceSystem;
 using quorbel::testing::FakeFormView;
-using quorbel::testing::kTypingLimit;
 using quorbel::testing::StandardCanonicalText;
 using Packet = std::array<std::uint8_t, 8>;
 
@@ -188,12 +189,12 @@ class Session {
         const std::size_t caret = input.Byte() % (view_.Text.size() + 1);
         KeyDown(KeyOfCharacter(c));
         std::string text = view_.Text;
-        if (text.size() < kTypingLimit) text.insert(caret, 1, c);
+        if (text.size() < kValueBoxTypingLimit) text.insert(caret, 1, c);
         Edit(text);
         break;
       }
       case 1:
-        Edit(input.Text(8).substr(0, kTypingLimit));
+        Edit(input.Text(8).substr(0, kValueBoxTypingLimit));
         break;
       case 2:
         Edit(input.Text(32));

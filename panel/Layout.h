@@ -1,5 +1,8 @@
-// Where the window and its controls sit, in twips (1440 to the inch), and their pixels at a DPI.
+// The window and its controls as the panel starts: where each sits, in twips (1440 to the inch),
+// and what it shows; and their pixels at a DPI.
 #pragma once
+
+#include <cstddef>
 
 namespace quorbel {
 
@@ -14,16 +17,30 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-// The client area's top-left corner on the screen, and its size.
+// The window: its caption; its client area's top-left corner on the screen, and its size.
+inline constexpr const char* kWindowCaption = "Quorbel";
 inline constexpr int kClientLeftTwips = 5295;
 inline constexpr int kClientTopTwips = 4215;
 inline constexpr int kClientWidthTwips = 3585;
 inline constexpr int kClientHeightTwips = 930;
 
+// lblSerNum, the status line: no caption, an empty tag.
 inline constexpr TwipRect kSerialNumberLabelTwips{0, 0, 3495, 585};
+
+// txtCurrent, the value box: its text centred, black.
 inline constexpr TwipRect kValueBoxTwips{105, 525, 645, 330};
+inline constexpr const char* kValueBoxText = "0";
+// What the operator can type; texts the program sets are not cut.
+inline constexpr std::size_t kValueBoxTypingLimit = 4;
+inline constexpr const char* kValueBoxTooltip = "Enter number 0 to 2047 or use arrow keys.";
+
+// lblMv, the milliampere readout.
 inline constexpr TwipRect kMilliampereLabelTwips{900, 600, 960, 250};
+inline constexpr const char* kMilliampereLabelCaption = "0mA";
+
+// cmdExit, the window's cancel button (Esc presses it); E is its access key.
 inline constexpr TwipRect kExitButtonTwips{2835, 525, 675, 375};
+inline constexpr const char* kExitButtonCaption = "&Exit";
 
 // Nearest pixel, halves away from zero (as MulDiv rounds).
 constexpr int TwipsToPixels(int twips, int dpi) {

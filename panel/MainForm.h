@@ -13,7 +13,6 @@ namespace quorbel {
 
 inline constexpr double kDacMaximum = 2047.0;
 inline constexpr unsigned kSerialPollIntervalMs = 1000;
-inline constexpr const char* kValueBoxTooltip = "Enter number 0 to 2047 or use arrow keys.";
 inline constexpr const char* kSerialNumberPrefix = "Serial Number: ";
 
 // Virtual key codes the value box steps on.

@@ -14,7 +14,6 @@ namespace quorbel {
 
 namespace {
 
-constexpr wchar_t kWindowCaption[] = L"Quorbel";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 
@@ -72,9 +71,9 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   }
 
   const RECT frame = placement_.CreationFrame();
-  window_ = CreateWindowExW(kWindowExStyle, kClassName, kWindowCaption, kWindowStyle, frame.left,
-                            frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                            nullptr, instance_, this);
+  window_ = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(kWindowCaption).c_str(),
+                            kWindowStyle, frame.left, frame.top, frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, nullptr, instance_, this);
   if (window_ == nullptr || !CreateControls()) return false;
   if (accPropServices_) statusLine_.MarkLiveRegion(accPropServices_());
   placement_.FitCreated(window_);
@@ -98,10 +97,11 @@ bool MainWindow::CreateControls() {
       !valueBox_.Create(window_, instance_, kValueBoxId, kValueBoxNameId)) {
     return false;
   }
-  milliampereLabel_ = CreateChild(window_, L"STATIC", L"0mA", SS_LEFT | SS_NOPREFIX,
-                                  kMilliampereLabelId, instance_);
-  exitButton_ = CreateChild(window_, L"BUTTON", L"&Exit", BS_PUSHBUTTON | WS_TABSTOP, kExitButtonId,
-                            instance_);
+  milliampereLabel_ =
+      CreateChild(window_, L"STATIC", WideFromUtf8(kMilliampereLabelCaption).c_str(),
+                  SS_LEFT | SS_NOPREFIX, kMilliampereLabelId, instance_);
+  exitButton_ = CreateChild(window_, L"BUTTON", WideFromUtf8(kExitButtonCaption).c_str(),
+                            BS_PUSHBUTTON | WS_TABSTOP, kExitButtonId, instance_);
   if (milliampereLabel_ == nullptr || exitButton_ == nullptr) return false;
   // The status line reaches down into the value box and the button: it lies beneath them and
   // leaves them alone when it repaints (each poll rewrites it).

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "panel/Layout.h"
 #include "panel/win32/ChildControl.h"
 #include "panel/win32/WideText.h"
 
@@ -11,7 +12,6 @@ namespace quorbel {
 
 namespace {
 
-constexpr UINT kTypingLimit = 4;  // what the operator types; texts the program sets are not cut
 constexpr UINT_PTR kSubclassId = 1;
 
 // Screen readers name an edit control after the label just before it, which would be the status
@@ -24,10 +24,10 @@ bool ValueBox::Create(HWND parent, HINSTANCE instance, int id, int nameId) {
   if (CreateChild(parent, L"STATIC", kName, SS_LEFT | SS_NOPREFIX, nameId, instance) == nullptr) {
     return false;
   }
-  box_ = CreateChild(parent, L"EDIT", L"0", ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP, id, instance,
-                     WS_EX_CLIENTEDGE);
+  box_ = CreateChild(parent, L"EDIT", WideFromUtf8(kValueBoxText).c_str(),
+                     ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP, id, instance, WS_EX_CLIENTEDGE);
   if (box_ == nullptr) return false;
-  SendMessageW(box_, EM_SETLIMITTEXT, kTypingLimit, 0);
+  SendMessageW(box_, EM_SETLIMITTEXT, kValueBoxTypingLimit, 0);
   if (!SetWindowSubclass(box_, &ValueBox::Procedure, kSubclassId,
                          reinterpret_cast<DWORD_PTR>(this))) {
     return false;

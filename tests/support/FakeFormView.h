@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "panel/FormView.h"
+#include "panel/Layout.h"
 #include "panel/MainForm.h"
 #include "tests/support/FakeDeviceSystem.h"
 
 namespace quorbel::testing {
 
-inline constexpr std::size_t kTypingLimit = 4;
 inline constexpr std::int16_t kKeyBackspace = 8;
 
 class FakeFormView final : public FormView {
@@ -22,12 +22,12 @@ class FakeFormView final : public FormView {
   void Attach(MainForm& form) { form_ = &form; }
 
   // What the window holds.
-  std::string Text = "0";
+  std::string Text = kValueBoxText;
   TextColour Colour = TextColour::Black;
   bool Shown = false;
   bool Focused = false;
   std::string SerialCaption;
-  std::string MilliampereCaption = "0mA";
+  std::string MilliampereCaption = kMilliampereLabelCaption;
   std::string Tag;
   bool Ended = false;
   int ChangeEvents = 0;
@@ -54,7 +54,7 @@ class FakeFormView final : public FormView {
   // The operator at the keyboard: a key goes down (the handler runs first), then acts on the text.
   void TypeCharacter(char c) {
     form_->txtCurrent_KeyDown(VirtualKeyOf(c), 0);
-    if (Text.size() < kTypingLimit) ChangeText(Text + c);
+    if (Text.size() < kValueBoxTypingLimit) ChangeText(Text + c);
   }
   void TypeText(const std::string& text) {
     for (char c : text) TypeCharacter(c);
@@ -66,7 +66,7 @@ class FakeFormView final : public FormView {
   // A key that does not change the text by itself: the arrows, the page keys, Shift, F5 ...
   void PressKey(std::int16_t keyCode) { form_->txtCurrent_KeyDown(keyCode, 0); }
   // Pasting replaces the whole text, cut to the typing limit; no key-down for the text itself.
-  void PasteOver(const std::string& text) { ChangeText(text.substr(0, kTypingLimit)); }
+  void PasteOver(const std::string& text) { ChangeText(text.substr(0, kValueBoxTypingLimit)); }
   // Selecting all and deleting it.
   void Clear() {
     form_->txtCurrent_KeyDown(46, 0);
