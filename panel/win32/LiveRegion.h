@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <functional>
@@ -13,6 +14,14 @@
 #include "panel/win32/Owners.h"
 
 namespace quorbel {
+
+// The property services are COM objects: this thread in a single-threaded COM apartment, as a
+// thread with windows is; empty when COM did not start on it.
+struct LeaveComApartment {
+  void operator()(bool /*entered*/) const noexcept { CoUninitialize(); }
+};
+using ComApartment = UniqueHandle<bool, LeaveComApartment>;
+ComApartment EnterComApartment();
 
 using UniqueAccPropServices = UniqueComReference<IAccPropServices>;
 

@@ -12,9 +12,13 @@
 
 #include "panel/win32/Owners.h"
 #include "panel/win32/ResourceIds.h"
+#include "tests/support/TestOwners.h"
 
 namespace quorbel {
 namespace {
+
+using testing::UniqueBitmap;
+using testing::UniqueModule;
 
 // The version of the icon resource format CreateIconFromResourceEx documents for Win32.
 constexpr DWORD kIconFormatVersion = 0x00030000;
@@ -94,7 +98,7 @@ TEST(ProgramIcon, EveryScaleFactorsIconsAreDrawnAtTheirOwnSize) {
   for (const int percent : kScaleFactorPercents) {
     for (const int base : kIconSizesAt100Percent) {
       const int size = base * percent / 100;
-      SCOPED_TRACE(testing::Message() << percent << " %, " << size << " px");
+      SCOPED_TRACE(::testing::Message() << percent << " %, " << size << " px");
       ASSERT_EQ(base * percent % 100, 0) << "a whole pixel size";
       // Not scaled at all: scaled up would be blurred, scaled down would lose detail the
       // picture has at that size.
