@@ -442,6 +442,9 @@ class Rig {
     if (board_.Sent.size() != (transfers ? 4u : 0u)) {
       Fail("not the serial request and one write", std::to_string(board_.Sent.size()));
     }
+    if (!expected.Tag.empty() && view_.Colour != quorbel::TextColour::GreyText) {
+      Fail("black after a poll that reached no board", Printable(shown));
+    }
     CheckNothingOpen("tmrSN_Timer");
   }
 

@@ -278,7 +278,8 @@ class Session {
   void Tick() {
     const bool polls = board_.BoardPresent;
     Run([&] { form_.tmrSN_Timer(); }, Effect::None);
-    if (polls) screen_.Colour = TextColour::Black;
+    // A clean poll writes the value; one that reaches no board greys it.
+    screen_.Colour = polls ? TextColour::Black : TextColour::GreyText;
     const std::string caption = polls ? kSerialCaption : quorbel::kNoControllerText;
     if (view_.SerialCaption != caption) Fail("serial caption after a tick", view_.SerialCaption);
     CheckScreen("tick");

@@ -74,7 +74,11 @@ void MainForm::tmrSN_Timer() {
   }
   const std::string tag = view_.SerialNumberTag();
   if (!tag.empty()) {
+    // Nothing is written while the panel cannot reach the board, so the value on screen may no
+    // longer be the board's (it was unplugged, or its device name changed): grey, until the first
+    // clean poll's write reaches it.
     view_.SetSerialNumberCaption(tag);
+    view_.SetCurrentForeground(TextColour::GreyText);
   } else {
     UpdateDAC();
   }

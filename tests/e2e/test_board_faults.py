@@ -1,7 +1,8 @@
 """The panel under trouble it cannot prevent: the board's driver stopped and restarted under it,
 short answers, and the registry value pointing elsewhere, emptied or deleted. The panel keeps
 answering, shows the status, and recovers on its own. A write that did not reach the board
-leaves the value grey on screen, whatever kept it from the board."""
+leaves the value grey on screen, whatever kept it from the board, and so does a poll that finds
+no board."""
 
 import time
 import unittest
@@ -94,6 +95,33 @@ class BoardFaults(unittest.TestCase):
                 self.wait_colour(True, f"{name}: after the undo")
         rig.wait_handles(0)
 
+    def test_a_poll_that_reaches_no_board_turns_the_value_grey(self):
+        # No key is pressed: the value was black, and the polls alone must say that the board
+        # may no longer have it; the first clean poll's write turns it black again.
+        rig = self.rig
+        faults = [
+            ("unplugged", lambda: rig.boardctl("unplug"), lambda: rig.boardctl("plug")),
+            ("the device name deleted", rig.delete_device_name,
+             lambda: rig.set_device_name(self.path)),
+            ("the device name emptied", lambda: rig.set_device_name(""),
+             lambda: rig.set_device_name(self.path)),
+            ("the device name naming nothing", lambda: rig.set_device_name(r"\\.\NotTheBoard"),
+             lambda: rig.set_device_name(self.path)),
+        ]
+        for name, fault, undo in faults:
+            with self.subTest(fault=name):
+                rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+                self.wait_colour(True, f"{name}: before")
+                fault()
+                try:
+                    rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=5)
+                    self.wait_colour(False, f"{name}: a poll reaching no board")
+                finally:
+                    undo()
+                rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+                self.wait_colour(True, f"{name}: after the board's return")
+        rig.wait_handles(0)
+
     def test_a_board_pulled_in_the_middle_of_a_write_leaves_the_value_grey(self):
         rig = self.rig
         rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
@@ -139,6 +167,9 @@ class BoardFaults(unittest.TestCase):
             with self.subTest(reply_bytes=length):
                 rig.boardctl("short", length)
                 rig.wait_text(SERIAL_LABEL, caption, timeout=5)
+                # Every transfer went through, however little came back: the board took the
+                # value, and it shows black.
+                self.wait_colour(True, f"{length} bytes answered")
         rig.boardctl("short", "8")
 
     def test_registry_value_changed_emptied_deleted_and_restored(self):

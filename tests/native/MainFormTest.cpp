@@ -217,31 +217,38 @@ TEST_F(SerialPoll, CleanTickAsksOnceThenRewritesTheValue) {
   EXPECT_TRUE(Panel.View.Focused);
 }
 
-TEST_F(SerialPoll, TroubleShowsTheStatusAndWritesNothing) {
+TEST_F(SerialPoll, TroubleShowsTheStatusWritesNothingAndGreysTheValue) {
+  using Value = FakeDeviceSystem::RegistryValue;
   const struct {
     const char* name;
-    bool hasValue;
+    std::optional<Value> value;  // the registry's DeviceName
     bool boardPresent;
     std::optional<SystemFailure> openFailure;
     const char* caption;
   } cases[] = {
-      {"no registry value", false, true, {}, kNoControllerText},
-      {"board unplugged", true, false, {}, kNoControllerText},
-      {"an unexpected failure in the open", true, true,
-       SystemFailure{1450, "Insufficient system resources."},
+      {"no registry value", std::nullopt, true, std::nullopt, kNoControllerText},
+      {"an empty registry value", FakeDeviceSystem::TextValue(""), true, std::nullopt,
+       kNoControllerText},
+      {"a name that opens nothing", FakeDeviceSystem::TextValue("\\\\.\\NotTheBoard"), true,
+       std::nullopt, kNoControllerText},
+      {"board unplugged", FakeDeviceSystem::TextValue(Panel.System.BoardPath), false, std::nullopt,
+       kNoControllerText},
+      {"an unexpected failure in the open", FakeDeviceSystem::TextValue(Panel.System.BoardPath),
+       true, SystemFailure{1450, "Insufficient system resources."},
        "OpenDevice() ERROR # 1450 : Insufficient system resources."},
   };
   for (const auto& c : cases) {
-    if (!c.hasValue)
-      Panel.System.Value.reset();
-    else
-      Panel.System.SetBoardValue();
+    Panel.System.Value = c.value;
     Panel.System.BoardPresent = c.boardPresent;
     Panel.System.OpenFailure = c.openFailure;
+    // The value was black: the last write reached the board. Nothing reaches it now, and the
+    // board may have lost the value (unplugged) or be another one when it answers again.
+    Panel.View.Colour = TextColour::Black;
     Tick();
     EXPECT_EQ(Panel.View.SerialCaption, c.caption) << c.name;
     EXPECT_TRUE(Panel.System.Sent.empty()) << c.name;
     EXPECT_EQ(Panel.System.OpenHandles, 0) << c.name;
+    EXPECT_EQ(Panel.View.Colour, TextColour::GreyText) << c.name;
   }
 }
 
@@ -267,12 +274,14 @@ TEST_F(SerialPoll, FirstCleanTickAfterTheBoardReturns) {
   Panel.System.BoardPresent = false;
   Tick();
   ASSERT_EQ(Panel.View.SerialCaption, kNoControllerText);
+  ASSERT_EQ(Panel.View.Colour, TextColour::GreyText);
   Panel.System.BoardPresent = true;
   Tick();
   EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 12345");
   EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{100});
   EXPECT_EQ(Panel.System.Opens, 2);
   EXPECT_EQ(Panel.System.Closes, 2);
+  EXPECT_EQ(Panel.View.Colour, TextColour::Black) << "the write reached the board again";
 }
 
 }  // namespace
