@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs and runs the stand-in board driver (quorbel_standin.sys) in a Wine prefix.
 #
-#   standin.sh prefix    PREFIX                     create PREFIX if it does not exist yet
+#   standin.sh prefix    PREFIX                     create PREFIX if it does not exist yet;
+#                                                   either way it reports Windows 10
 #   standin.sh install   PREFIX SYS_FILE [--demand] copy the driver in and register the service
 #   standin.sh start     PREFIX
 #   standin.sh stop      PREFIX
@@ -30,7 +31,7 @@ wine=${WINE:-wine}
 wineserver=${WINESERVER:-wineserver}
 
 usage() {
-  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -89,10 +90,22 @@ registered_on_disk() {
     "$WINEPREFIX/system.reg"
 }
 
+# The oldest Windows the panel is made for; a fresh Wine 8 prefix reports Windows 7.
+readonly windows_version=win10
+
 cmd_prefix() {
   use_prefix "$@"
   if [ -f "$WINEPREFIX/system.reg" ]; then
-    echo "prefix $WINEPREFIX exists"
+    local had_server=no said="prefix $WINEPREFIX exists"
+    server_running && had_server=yes
+    if [ "$("$wine" winecfg /v 2>/dev/null | tr -d '\r')" != "$windows_version" ]; then
+      "$wine" winecfg /v "$windows_version" >/dev/null 2>&1 ||
+        die "winecfg could not set $windows_version in $WINEPREFIX"
+      said="$said, set to $windows_version"
+    fi
+    # Leaves no server behind that was not running before.
+    [ "$had_server" = yes ] || "$wineserver" -w 2>/dev/null || true
+    echo "$said"
     return 0
   fi
   server_running && die "a wine server already runs for $WINEPREFIX but it has no system.reg"
@@ -101,6 +114,8 @@ cmd_prefix() {
   # they settle can be lost to the running services.exe, so wait for the server to exit.
   WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1 ||
     die "wineboot -i failed for $WINEPREFIX"
+  "$wine" winecfg /v "$windows_version" >/dev/null 2>&1 ||
+    die "winecfg could not set $windows_version in $WINEPREFIX"
   "$wineserver" -w
   require_prefix
   echo "prefix $WINEPREFIX created"
@@ -288,6 +303,6 @@ case $command in
   restart) cmd_restart "$@" ;;
   status) cmd_status "$@" ;;
   uninstall) cmd_uninstall "$@" ;;
-  -h | --help | help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help | help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "standin.sh: unknown command '$command'" >&2; usage ;;
 esac

@@ -38,13 +38,17 @@ StartGuard StartGuard::Take(StartGuardSystem& system) {
     }
     // A panel that shows its window here runs. A window that is gone right after the hand-over
     // was an ending panel's: wait on.
-    if (ShowRunningPanel(system) && FindShownPanelWindow(system) != nullptr) break;
+    if (ShowRunningPanel(system) && FindShownPanelWindow(system) != nullptr) {
+      guard.Reset();
+      return StartGuard(std::move(guard), kExitHandedOver);
+    }
     // Still no window: a panel of another logon session, or one still loading, which shows its
     // window itself.
-    if (waited >= kGuardWaitMs) break;
+    if (waited >= kGuardWaitMs) {
+      guard.Reset();
+      return StartGuard(std::move(guard), kExitGaveUpWaiting);
+    }
   }
-  guard.Reset();
-  return StartGuard(std::move(guard), kExitHandedOver);
 }
 
 WindowRef FindShownPanelWindow(StartGuardSystem& system) {

@@ -70,8 +70,11 @@ struct CloseGuardHandle {
 using UniqueGuardHandle = UniqueHandle<GuardHandle, CloseGuardHandle>;
 
 // Exit codes of a start that does not run the panel.
-inline constexpr int kExitHandedOver = 0;   // a panel runs: nothing is wrong
+inline constexpr int kExitHandedOver = 0;   // a panel runs here and was brought forward
 inline constexpr int kExitGuardFailed = 1;  // whether one runs is unknown: the start gives up
+// The guard stayed held for the whole wait with no panel window shown here: a panel of another
+// logon session, or one that never showed its window. The start gives up.
+inline constexpr int kExitGaveUpWaiting = 2;
 
 // How long a start waits for a guard held with no panel window shown: far longer than a panel
 // takes to end or to show its window, short enough for a start beside another session's panel.

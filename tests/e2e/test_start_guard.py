@@ -190,7 +190,7 @@ class GuardTakenElsewhere(unittest.TestCase):
 
     def test_a_start_that_finds_the_guard_taken_shows_nothing_and_leaves_the_board_alone(self):
         rig = self.rig
-        for how, exit_code in [("other-user", 0), ("other-kind", 1)]:
+        for how, exit_code in [("other-user", 2), ("other-kind", 1)]:
             with self.subTest(how):
                 holder = self.hold_guard(how)
                 rig.clear_log()

@@ -583,6 +583,10 @@ def setup(board):
     with open(board.services_log, "w") as log:
         subprocess.run(["wine", "reg", "query", PARAMETERS_KEY], env=dict(wine.env, WINEDEBUG="err+all"),
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log, timeout=60)
+    # Once the services run (they would hold a pipe of the first program open): the prefix
+    # reports the oldest Windows the panel is made for.
+    ver = wine.run("wine", "cmd", "/c", "ver").stdout
+    assert "Windows 10.0." in ver, f"standin.sh prefix left a prefix reporting {ver.strip()!r}"
     r = timed(board, "install", lambda: board.standin("install", args.prefix, args.sys))
     assert r.returncode == 0, f"standin.sh install: {r.stdout}{r.stderr}"
     # The driver publishes its path when it starts; take away any earlier value first.
