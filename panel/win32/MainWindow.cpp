@@ -42,6 +42,7 @@ MainWindow::~MainWindow() {
   form_ = nullptr;
   valueBox_.Attach(nullptr);
   DestroyTheWindow();
+  if (open_ == this) open_ = nullptr;
 }
 
 void MainWindow::DestroyTheWindow() {
@@ -71,10 +72,18 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   }
 
   const RECT frame = placement_.CreationFrame();
-  window_ = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(kWindowCaption).c_str(),
-                            kWindowStyle, frame.left, frame.top, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, instance_, this);
-  if (window_ == nullptr || !CreateControls()) return false;
+  creating_ = this;
+  HWND created = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(kWindowCaption).c_str(),
+                                 kWindowStyle, frame.left, frame.top, frame.right - frame.left,
+                                 frame.bottom - frame.top, nullptr, nullptr, instance_, nullptr);
+  creating_ = nullptr;
+  if (created == nullptr) {
+    // A creation that failed after WM_NCCREATE leaves no window to take messages for.
+    if (open_ == this) open_ = nullptr;
+    window_ = nullptr;
+    return false;
+  }
+  if (!CreateControls()) return false;
   if (accPropServices_) statusLine_.MarkLiveRegion(accPropServices_());
   placement_.FitCreated(window_);
   LayOut();
@@ -141,13 +150,18 @@ int MainWindow::RunEventLoop() {
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Posted system messages never get here (ForeignMessages); sent ones count only at their
-  // moment: creation once, destruction while the panel destroys the window.
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  // moment: creation once, destruction while the panel destroys the window. The object comes
+  // from the process's own record, never from the window's data (its user data, extra bytes
+  // and properties are any program's at the same integrity level to overwrite), and only for
+  // the window it belongs to.
+  MainWindow* self = open_ != nullptr && open_->window_ == window ? open_ : nullptr;
   if (message == WM_NCCREATE) {
     if (self != nullptr) return TRUE;
-    self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    // Only the window the panel's own CreateWindowExW call makes, and only one at a time.
+    if (creating_ == nullptr || open_ != nullptr) return FALSE;
+    self = std::exchange(creating_, nullptr);
     self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    open_ = self;
   }
   return self != nullptr ? self->HandleMessage(message, wParam, lParam)
                          : DefWindowProcW(window, message, wParam, lParam);
@@ -191,7 +205,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: {
       if (!destroying_) return 0;
       // The system frees what it holds for the window in its default handling of this message.
-      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      open_ = nullptr;
       HWND window = std::exchange(window_, nullptr);
       return defaultProcedure_(window, message, wParam, lParam);
     }

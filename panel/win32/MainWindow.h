@@ -94,6 +94,11 @@ class MainWindow final : public FormView {
   HWND focusToRestore_ = nullptr;    // the control that had the focus when the window was left
   bool destroying_ = false;          // DestroyTheWindow is under way
   MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
+
+  // The process's one panel window, written only by the panel: the object whose
+  // CreateWindowExW call is under way, then the object of the window it made (until WM_NCDESTROY).
+  static inline MainWindow* creating_ = nullptr;
+  static inline MainWindow* open_ = nullptr;
 };
 
 }  // namespace quorbel

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -1013,6 +1015,26 @@ TEST_F(MainWindowEnd, CreationAndDestructionMessagesOutsideTheirMomentChangeNoth
                reinterpret_cast<LPARAM>(GetDlgItem(handle_, kExitButtonId)));
   EXPECT_FALSE(IsWindow(handle_));
   EXPECT_TRUE(TakeQuitMessage());
+}
+
+// Another program at the same integrity level can write any window's user data: here a pointer to
+// a block shaped like the window's object, all zero (no form, no default procedure).
+TEST_F(MainWindowEnd, AForeignPointerInTheWindowsUserDataReachesNothing) {
+  Open(SW_HIDE);
+  HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
+  alignas(MainWindow) std::array<std::byte, sizeof(MainWindow)> forged{};
+  const LONG_PTR before =
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(forged.data()));
+
+  // The poll still reaches the panel's handlers, and nothing goes through the forged pointer (a
+  // message that reached it would find no form to poll with, and no procedure to hand on to).
+  SetWindowTextW(label, L"");
+  SendMessageW(handle_, WM_TIMER, kSerialPollTimerId, 0);
+  EXPECT_EQ(WindowTextOf(label), WideFromUtf8(kNoControllerText));
+  EXPECT_TRUE(
+      std::all_of(forged.begin(), forged.end(), [](std::byte b) { return b == std::byte{0}; }));
+  // Put back for the window's end, whatever the panel keeps there.
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, before);
 }
 
 // The event loop's retrieval stood in for: a failure (-1) that leaves a message the loop must not
