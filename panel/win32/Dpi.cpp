@@ -36,6 +36,8 @@ DpiFunctions::DpiFunctions() : DpiFunctions(GetModuleHandleW(L"user32.dll")) {}
 
 DpiFunctions::DpiFunctions(HMODULE user32) {
   getDpiForWindow_ = SystemFunction<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
+  enableNonClientDpiScaling_ =
+      SystemFunction<EnableNonClientDpiScalingFunction>(user32, "EnableNonClientDpiScaling");
   // Only where windows have a DPI of their own is a monitor's worth asking for.
   if (getDpiForWindow_ != nullptr) dpiForFrame_ = &SystemDpiForFrame;
   adjustWindowRectExForDpi_ =
@@ -52,6 +54,23 @@ DpiFunctions DpiFunctions::WithMonitors(GetDpiForWindowFunction windowDpi,
   functions.getDpiForWindow_ = windowDpi;
   functions.dpiForFrame_ = frameDpi;
   return functions;
+}
+
+DpiFunctions DpiFunctions::WithNonClientScaling(EnableNonClientDpiScalingFunction enable) {
+  DpiFunctions functions;
+  functions.enableNonClientDpiScaling_ = enable;
+  return functions;
+}
+
+DpiFunctions DpiFunctions::WithFrames(AdjustWindowRectExForDpiFunction frameAround) {
+  DpiFunctions functions;
+  functions.adjustWindowRectExForDpi_ = frameAround;
+  return functions;
+}
+
+void DpiFunctions::ScaleFrameWithDpi(HWND window) const {
+  // It fails where the window's awareness is not per-monitor; nothing is left to do then.
+  if (enableNonClientDpiScaling_ != nullptr) enableNonClientDpiScaling_(window);
 }
 
 int DpiFunctions::WindowDpi(HWND window) const {

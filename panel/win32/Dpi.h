@@ -26,6 +26,7 @@ int ScreenDpi();
 class DpiFunctions {
  public:
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  using EnableNonClientDpiScalingFunction = BOOL(WINAPI*)(HWND);
   // The DPI of the monitor a window with this frame would stand on; 0 when unknown.
   using DpiForFrameFunction = UINT (*)(const RECT& frame);
 
@@ -36,9 +37,19 @@ class DpiFunctions {
   // The system's, but with the monitors' DPIs read through the given functions: tests stand in
   // for monitors of other DPIs with them.
   static DpiFunctions WithMonitors(GetDpiForWindowFunction windowDpi, DpiForFrameFunction frameDpi);
+  // The system's, with the call that scales a window's frame stood in for.
+  static DpiFunctions WithNonClientScaling(EnableNonClientDpiScalingFunction enable);
+  using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  // The system's, with the frame around a client area at a DPI computed by the given function:
+  // tests make it the frame the window system draws.
+  static DpiFunctions WithFrames(AdjustWindowRectExForDpiFunction frameAround);
 
   // The DPI the window is laid out at.
   int WindowDpi(HWND window) const;
+  // At WM_NCCREATE: where the window's awareness is per-monitor (v1: Windows 10 1607, and later
+  // systems that run the program so), the system scales the window's caption and frame with its
+  // DPI only once asked to; per-monitor v2 does so anyway, and the call changes nothing there.
+  void ScaleFrameWithDpi(HWND window) const;
   // The DPI a window with this frame would get, before it exists: that of the monitor it would
   // overlap most.
   int DpiForFrame(const RECT& frame) const;
@@ -59,11 +70,11 @@ class DpiFunctions {
  private:
   bool SystemFont(int dpi, LOGFONTW NONCLIENTMETRICSW::*which, LOGFONTW& font) const;
 
-  using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
   using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
   GetDpiForWindowFunction getDpiForWindow_ = nullptr;
+  EnableNonClientDpiScalingFunction enableNonClientDpiScaling_ = nullptr;
   DpiForFrameFunction dpiForFrame_ = nullptr;
   AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi_ = nullptr;
   SystemParametersInfoForDpiFunction systemParametersInfoForDpi_ = nullptr;

@@ -162,6 +162,8 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     self = std::exchange(creating_, nullptr);
     self->window_ = window;
     open_ = self;
+    // Before the default handling of WM_NCCREATE, as the system asks.
+    self->placement_.Functions().ScaleFrameWithDpi(window);
   }
   return self != nullptr ? self->HandleMessage(message, wParam, lParam)
                          : DefWindowProcW(window, message, wParam, lParam);

@@ -103,13 +103,16 @@ bool WindowPlacement::OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
     fitOnRestore_ = true;
     return true;
   }
-  // The system's suggestion has the size OnGetDpiScaledSize gave; without one the window stays
-  // where it stands.
+  // One move: to the place the system suggests (without one the window stays where it stands),
+  // at the size of the frame around the client area at the new DPI. Per-monitor v2 suggests that
+  // size, which OnGetDpiScaledSize gave; v1 (Windows 10 1607) asks for no size and suggests the
+  // old rectangle scaled by the ratio of the DPIs, which rounds the client area differently.
   if (const auto* suggested = reinterpret_cast<const RECT*>(lParam); suggested != nullptr) {
-    SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                 suggested->right - suggested->left, suggested->bottom - suggested->top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT frame = FrameAt(dpi_);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // A second move only where the frame the system drew is not the one computed for the DPI.
   FitClientArea(window, ClientCorner(window), ClientSizeAt(dpi_));
   return true;
 }

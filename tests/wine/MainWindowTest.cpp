@@ -257,6 +257,88 @@ TEST_F(MainWindowDpi, ADpiChangeWhileMinimisedFitsTheWindowItComesBackAs) {
   ExpectLayoutAt(handle_, 144);
 }
 
+// Counts the changes of the panel's window's rectangle as the system makes them.
+struct FrameChanges {
+  static inline int Count = 0;
+  static inline RECT Last{};
+  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    wchar_t className[64] = {};
+    RECT frame{};
+    if (code == HC_ACTION && sent->message == WM_WINDOWPOSCHANGED &&
+        GetClassNameW(sent->hwnd, className, 64) &&
+        lstrcmpW(className, MainWindow::kClassName) == 0 && GetWindowRect(sent->hwnd, &frame) &&
+        !EqualRect(&frame, &Last)) {
+      Last = frame;
+      ++Count;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+};
+
+// The frame the window system here draws: Wine's frames keep the system's DPI.
+BOOL WINAPI FrameAsDrawn(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT /*dpi*/) {
+  return AdjustWindowRectEx(rect, style, menu, exStyle);
+}
+
+// Windows 10 1607 runs the program per-monitor aware (v1), as it knows no v2: no
+// WM_GETDPISCALEDSIZE comes, and the suggested rectangle is the old one scaled by the ratio of
+// the DPIs. The frame is computed as the window system draws it (Windows scales it with the DPI
+// once asked to), so one move is all it takes.
+TEST(MainWindowPlacement, AsPerMonitorV1ADpiChangeMovesTheWindowOnceToTheSuggestedPlace) {
+  testing::FakeDeviceSystem system;
+  system.BoardPresent = false;
+  MainWindow window(GetModuleHandleW(nullptr),
+                    WindowServices{DpiFunctions::WithFrames(&FrameAsDrawn)});
+  UsbDevice device(system, window);
+  MainForm form(window, device);
+  ASSERT_TRUE(window.Open(form, SW_HIDE, 0));
+  HWND handle = window.Handle();
+  const UniqueHook hook(SetWindowsHookExW(WH_CALLWNDPROCRET, &FrameChanges::AfterMessage, nullptr,
+                                          GetCurrentThreadId()));
+  ASSERT_TRUE(hook);
+  int from = DpiFunctions().WindowDpi(handle);
+  for (int dpi : {144, 192, 120, 96, 168}) {
+    const PixelRect old = FrameOf(handle);
+    RECT suggested{40, 30, 40 + MulDiv(old.Width, dpi, from), 30 + MulDiv(old.Height, dpi, from)};
+    GetWindowRect(handle, &FrameChanges::Last);
+    FrameChanges::Count = 0;
+    SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(FrameChanges::Count, 1) << "from " << from << " to " << dpi << " dpi";
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, TwipsToPixels(kClientWidthTwips, dpi)) << dpi << " dpi";
+    EXPECT_EQ(client.bottom, TwipsToPixels(kClientHeightTwips, dpi)) << dpi << " dpi";
+    EXPECT_EQ(FrameOf(handle).Left, 40) << dpi << " dpi";
+    EXPECT_EQ(FrameOf(handle).Top, 30) << dpi << " dpi";
+    from = dpi;
+  }
+}
+
+// Stands in for EnableNonClientDpiScaling.
+struct NonClientScaling {
+  static inline std::vector<HWND> Asked;
+  static inline bool CaptionSetYet = false;
+  static BOOL WINAPI Enable(HWND window) {
+    Asked.push_back(window);
+    CaptionSetYet = CaptionSetYet || GetWindowTextLengthW(window) != 0;
+    return TRUE;
+  }
+};
+
+TEST(MainWindowPlacement, AsksForItsFrameToScaleWithTheDpiAsItIsCreated) {
+  testing::FakeDeviceSystem system;
+  system.BoardPresent = false;
+  MainWindow window(GetModuleHandleW(nullptr),
+                    WindowServices{DpiFunctions::WithNonClientScaling(&NonClientScaling::Enable)});
+  UsbDevice device(system, window);
+  MainForm form(window, device);
+  ASSERT_TRUE(window.Open(form, SW_HIDE, 0));
+  EXPECT_EQ(NonClientScaling::Asked, std::vector<HWND>{window.Handle()});
+  EXPECT_FALSE(NonClientScaling::CaptionSetYet)
+      << "asked from WM_NCCREATE, before its default handling sets the caption";
+}
+
 // Two monitors side by side as the system shows them to the panel's window: one whose left edge
 // lies left of x = Boundary is on the first. The system gives a window the DPI of the monitor it
 // is created on and keeps it in a property of the window; when a move takes the window to the
