@@ -93,7 +93,7 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   form.Form_Load();
 
   valueBox_.SelectAll();
-  ShowWindow(window_, showCommand);
+  ShowFirstTime(window_, showCommand);
   UpdateWindow(window_);
   FocusCurrent();
   if (pollIntervalMs != 0) SetTimer(window_, kSerialPollTimerId, pollIntervalMs, nullptr);

@@ -44,6 +44,22 @@ void FitClientArea(HWND window, POINT corner, SIZE size) {
 
 }  // namespace
 
+void ShowFirstTime(HWND window, int showCommand) {
+  int command = showCommand;
+  if (command == SW_SHOWDEFAULT) {
+    // As the program that started this one asked, as SW_SHOWDEFAULT would take it.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    command = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
+  }
+  if (command == SW_SHOWMAXIMIZED) command = SW_SHOWNORMAL;  // also SW_MAXIMIZE, the same value
+  ShowWindow(window, command);
+  // Windows may show the program's main window the first time as its start asked, whatever the
+  // program passes: a window that came up maximised all the same goes back to its own rectangle.
+  if (IsZoomed(window)) ShowWindow(window, SW_SHOWNORMAL);
+}
+
 bool IsScaleFactorDpi(int dpi) {
   return dpi >= kLowestScaleFactorDpi && dpi <= kHighestScaleFactorDpi;
 }

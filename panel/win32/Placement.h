@@ -12,6 +12,11 @@ namespace quorbel {
 // A DPI that one of Windows' display scale factors (100 % to 500 %) gives.
 bool IsScaleFactorDpi(int dpi);
 
+// Shows the window for the first time as the program's start asks, but never maximised: a window
+// of a fixed size opens at its size (a shortcut set to "Maximized" asks for it), minimised when
+// asked to.
+void ShowFirstTime(HWND window, int showCommand);
+
 class WindowPlacement {
  public:
   WindowPlacement(DpiFunctions functions, DWORD style, DWORD exStyle)

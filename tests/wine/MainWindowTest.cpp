@@ -442,6 +442,42 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
   }
 }
 
+// The first show as the program's start asks for it: a shortcut's "Run" setting comes to the
+// program as this command.
+TEST(MainWindowShow, OpensAtItsSizeWhenAskedForMaximisedAndMinimisedWhenAskedTo) {
+  const struct {
+    const char* What;
+    int Command;
+    bool Minimised;
+  } cases[] = {
+      {"maximised", SW_SHOWMAXIMIZED, false},
+      {"normal", SW_SHOWNORMAL, false},
+      {"minimised", SW_SHOWMINIMIZED, true},
+      {"minimised, not activated", SW_SHOWMINNOACTIVE, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    testing::FakeDeviceSystem system;
+    system.BoardPresent = false;
+    MainWindow window(GetModuleHandleW(nullptr));
+    UsbDevice device(system, window);
+    MainForm form(window, device);
+    ASSERT_TRUE(window.Open(form, c.Command, 0));
+    HWND handle = window.Handle();
+    EXPECT_TRUE(IsWindowVisible(handle));
+    EXPECT_FALSE(IsZoomed(handle));
+    EXPECT_EQ(IsIconic(handle) != FALSE, c.Minimised);
+    // Restored, or as it stands, it has its size at its place.
+    if (c.Minimised) ShowWindow(handle, SW_RESTORE);
+    const int dpi = DpiFunctions().WindowDpi(handle);
+    ExpectLayoutAt(handle, dpi);
+    POINT corner{0, 0};
+    ClientToScreen(handle, &corner);
+    EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, dpi));
+    EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, dpi));
+  }
+}
+
 TEST(DpiFallback, WithoutPerWindowFunctionsTheScreensMessageFontIsScaledLikeTheSystemsOwn) {
   const DpiFunctions current;
   const DpiFunctions old(nullptr);

@@ -1,0 +1,121 @@
+// The built program started as a shortcut starts it: the shortcut's "Run" setting (normal window,
+// minimised, maximised) comes to the program in its STARTUPINFO. The program is the one built
+// beside this test (app/quorbel.exe of the same build tree); it finds no board here and shows so.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "panel/Layout.h"
+#include "panel/win32/Dpi.h"
+#include "panel/win32/MainWindow.h"
+
+namespace quorbel {
+namespace {
+
+std::wstring BuiltProgram() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring test(path, length);
+  // <build>/tests/wine/this.exe -> <build>/app/quorbel.exe
+  for (int level = 0; level < 3; ++level) test.erase(test.find_last_of(L"\\/"));
+  return test + L"\\app\\quorbel.exe";
+}
+
+// One start of the program with the given show command in its STARTUPINFO; ended again by a close
+// request (as the frame's close box asks), or killed when it would not end.
+class StartedProgram {
+ public:
+  explicit StartedProgram(WORD showCommand) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = showCommand;
+    std::wstring commandLine = L"\"" + BuiltProgram() + L"\"";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      process_ = PROCESS_INFORMATION{};
+      return;
+    }
+    // Idle once its event loop waits: the window is shown as it will stay.
+    WaitForInputIdle(process_.hProcess, 20000);
+    for (int tries = 0; tries < 200 && window_ == nullptr; ++tries) {
+      window_ = FindWindow();
+      if (window_ == nullptr) Sleep(50);
+    }
+  }
+  ~StartedProgram() {
+    if (process_.hProcess == nullptr) return;
+    if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, 15000) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 99);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return process_.hProcess != nullptr; }
+  // The program's shown window, null when none came.
+  HWND Window() const { return window_; }
+
+ private:
+  HWND FindWindow() const {
+    for (HWND candidate = FindWindowExW(nullptr, nullptr, MainWindow::kClassName, nullptr);
+         candidate != nullptr;
+         candidate = FindWindowExW(nullptr, candidate, MainWindow::kClassName, nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(candidate, &owner);
+      if (owner == process_.dwProcessId && IsWindowVisible(candidate)) return candidate;
+    }
+    return nullptr;
+  }
+
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+TEST(ProgramStart, AShortcutSetToMaximizedOpensThePanelAtItsSizeAndMinimizedIsHonoured) {
+  const struct {
+    const char* What;
+    WORD Command;
+    bool Minimised;
+  } cases[] = {
+      {"Maximized", SW_SHOWMAXIMIZED, false},
+      {"Minimized", SW_SHOWMINNOACTIVE, true},
+      {"Normal window", SW_SHOWNORMAL, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    StartedProgram program(c.Command);
+    ASSERT_TRUE(program.Started())
+        << "no program at " << std::string(BuiltProgram().begin(), BuiltProgram().end());
+    HWND window = program.Window();
+    ASSERT_NE(window, nullptr) << "no panel window shown";
+    EXPECT_FALSE(IsZoomed(window));
+    EXPECT_EQ(IsIconic(window) != FALSE, c.Minimised);
+    // Its own size: the one it shows, or the one it comes back to.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(window, &placement));
+    RECT frame = placement.rcNormalPosition;
+    if (!c.Minimised) {
+      GetWindowRect(window, &frame);
+      RECT client{};
+      GetClientRect(window, &client);
+      const int dpi = DpiFunctions().WindowDpi(window);
+      EXPECT_EQ(client.right, TwipsToPixels(kClientWidthTwips, dpi)) << dpi << " dpi";
+      EXPECT_EQ(client.bottom, TwipsToPixels(kClientHeightTwips, dpi)) << dpi << " dpi";
+    }
+    RECT screen{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    EXPECT_LT(frame.right - frame.left, (screen.right - screen.left) / 2) << "not the screen's";
+    EXPECT_LT(frame.bottom - frame.top, (screen.bottom - screen.top) / 2) << "not the screen's";
+  }
+}
+
+}  // namespace
+}  // namespace quorbel
