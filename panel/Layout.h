@@ -42,6 +42,28 @@ inline constexpr const char* kMilliampereLabelCaption = "0mA";
 inline constexpr TwipRect kExitButtonTwips{2835, 525, 675, 375};
 inline constexpr const char* kExitButtonCaption = "&Exit";
 
+struct PixelShift {
+  int X, Y;
+  bool operator==(const PixelShift&) const = default;
+};
+
+namespace detail {
+constexpr int ShiftAlong(int start, int length, int areaStart, int areaLength) {
+  int shift = 0;
+  if (start + length > areaStart + areaLength) shift = areaStart + areaLength - (start + length);
+  if (start + shift < areaStart) shift = areaStart - start;
+  return shift;
+}
+}  // namespace detail
+
+// How far a rectangle (the window's frame) moves to lie wholly on an area (its monitor's work
+// area): not at all where it does; otherwise just enough. One larger than the area has its left or
+// top edge on the area's, where the caption and the value box are.
+constexpr PixelShift ShiftOnto(PixelRect rect, PixelRect area) {
+  return {detail::ShiftAlong(rect.Left, rect.Width, area.Left, area.Width),
+          detail::ShiftAlong(rect.Top, rect.Height, area.Top, area.Height)};
+}
+
 // Nearest pixel, halves away from zero (as MulDiv rounds).
 constexpr int TwipsToPixels(int twips, int dpi) {
   const long long scaled = static_cast<long long>(twips) * dpi;

@@ -21,6 +21,14 @@ UINT SystemDpiForFrame(const RECT& frame) {
   return dpiY;
 }
 
+bool SystemWorkAreaForFrame(const RECT& frame, RECT& workArea) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+  workArea = monitor.rcWork;
+  return true;
+}
+
 }  // namespace
 
 int ScreenDpi() {
@@ -38,6 +46,7 @@ DpiFunctions::DpiFunctions(HMODULE user32) {
   getDpiForWindow_ = SystemFunction<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
   enableNonClientDpiScaling_ =
       SystemFunction<EnableNonClientDpiScalingFunction>(user32, "EnableNonClientDpiScaling");
+  workAreaForFrame_ = &SystemWorkAreaForFrame;
   // Only where windows have a DPI of their own is a monitor's worth asking for.
   if (getDpiForWindow_ != nullptr) dpiForFrame_ = &SystemDpiForFrame;
   adjustWindowRectExForDpi_ =
@@ -49,10 +58,12 @@ DpiFunctions::DpiFunctions(HMODULE user32) {
 }
 
 DpiFunctions DpiFunctions::WithMonitors(GetDpiForWindowFunction windowDpi,
-                                        DpiForFrameFunction frameDpi) {
+                                        DpiForFrameFunction frameDpi,
+                                        WorkAreaForFrameFunction workArea) {
   DpiFunctions functions;
   functions.getDpiForWindow_ = windowDpi;
   functions.dpiForFrame_ = frameDpi;
+  if (workArea != nullptr) functions.workAreaForFrame_ = workArea;
   return functions;
 }
 
@@ -84,6 +95,12 @@ int DpiFunctions::WindowDpi(HWND window) const {
 int DpiFunctions::DpiForFrame(const RECT& frame) const {
   const UINT dpi = dpiForFrame_ != nullptr ? dpiForFrame_(frame) : 0;
   return dpi > 0 ? static_cast<int>(dpi) : ScreenDpi();
+}
+
+RECT DpiFunctions::WorkAreaFor(const RECT& frame) const {
+  RECT workArea{};
+  if (workAreaForFrame_ == nullptr || !workAreaForFrame_(frame, workArea)) return frame;
+  return workArea;
 }
 
 RECT DpiFunctions::FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const {

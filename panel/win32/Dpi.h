@@ -29,6 +29,9 @@ class DpiFunctions {
   using EnableNonClientDpiScalingFunction = BOOL(WINAPI*)(HWND);
   // The DPI of the monitor a window with this frame would stand on; 0 when unknown.
   using DpiForFrameFunction = UINT (*)(const RECT& frame);
+  // The work area (the monitor less the taskbar and docked bars) of the monitor a window with
+  // this frame would stand on; false when unknown.
+  using WorkAreaForFrameFunction = bool (*)(const RECT& frame, RECT& workArea);
 
   // Looks the functions up in the system's user32, which stays loaded for the whole process.
   DpiFunctions();
@@ -36,7 +39,8 @@ class DpiFunctions {
   explicit DpiFunctions(HMODULE user32);
   // The system's, but with the monitors' DPIs read through the given functions: tests stand in
   // for monitors of other DPIs with them.
-  static DpiFunctions WithMonitors(GetDpiForWindowFunction windowDpi, DpiForFrameFunction frameDpi);
+  static DpiFunctions WithMonitors(GetDpiForWindowFunction windowDpi, DpiForFrameFunction frameDpi,
+                                   WorkAreaForFrameFunction workArea = nullptr);
   // The system's, with the call that scales a window's frame stood in for.
   static DpiFunctions WithNonClientScaling(EnableNonClientDpiScalingFunction enable);
   using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
@@ -53,6 +57,9 @@ class DpiFunctions {
   // The DPI a window with this frame would get, before it exists: that of the monitor it would
   // overlap most.
   int DpiForFrame(const RECT& frame) const;
+  // The work area of the monitor a window with this frame would stand on; the frame itself when
+  // unknown.
+  RECT WorkAreaFor(const RECT& frame) const;
   // The whole window's rectangle around a client area of the given size at dpi, relative to the
   // client area's top-left corner (so its left and top are the frame's widths, negated).
   RECT FrameAround(SIZE client, DWORD style, DWORD exStyle, int dpi) const;
@@ -76,6 +83,7 @@ class DpiFunctions {
   GetDpiForWindowFunction getDpiForWindow_ = nullptr;
   EnableNonClientDpiScalingFunction enableNonClientDpiScaling_ = nullptr;
   DpiForFrameFunction dpiForFrame_ = nullptr;
+  WorkAreaForFrameFunction workAreaForFrame_ = nullptr;
   AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi_ = nullptr;
   SystemParametersInfoForDpiFunction systemParametersInfoForDpi_ = nullptr;
   GetSystemMetricsForDpiFunction getSystemMetricsForDpi_ = nullptr;

@@ -74,6 +74,15 @@ RECT WindowPlacement::FrameOnScreen(POINT corner, int dpi) const {
   return frame;
 }
 
+POINT WindowPlacement::CornerOnWorkArea(POINT corner, int dpi) const {
+  const RECT frame = FrameOnScreen(corner, dpi);
+  const RECT area = functions_.WorkAreaFor(frame);
+  const PixelShift shift =
+      ShiftOnto({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+                {area.left, area.top, area.right - area.left, area.bottom - area.top});
+  return POINT{corner.x + shift.X, corner.y + shift.Y};
+}
+
 RECT WindowPlacement::CreationFrame() {
   // The place depends on the DPI and the DPI on the monitor at the place: the monitor where the
   // place at 96 dpi lies gives the DPI to place the window at.
@@ -83,6 +92,8 @@ RECT WindowPlacement::CreationFrame() {
   // A place on a monitor of yet another DPI (each monitor's place on the other) stays where it
   // is, at the DPI of the monitor it is on: placed again, it would swing back.
   dpi_ = functions_.DpiForFrame(FrameOnScreen(corner_, dpi));
+  // Wholly on that monitor's work area, and so still on the monitor whose DPI it has.
+  corner_ = CornerOnWorkArea(corner_, dpi_);
   return FrameOnScreen(corner_, dpi_);
 }
 
@@ -91,7 +102,7 @@ void WindowPlacement::FitCreated(HWND window) {
   if (given != dpi_) {
     // The system put the window on a monitor other than the one foreseen.
     dpi_ = given;
-    corner_ = TableCornerAt(dpi_);
+    corner_ = CornerOnWorkArea(TableCornerAt(dpi_), dpi_);
   }
   FitClientArea(window, corner_, ClientSizeAt(dpi_));
 }

@@ -1,6 +1,8 @@
 // Where the window stands and how big it is: its client area at the place and size the twip table
-// gives at the DPI of the monitor it is on. The window is created there in one move (so no DPI
-// change is announced at its creation); later DPI changes come as the system announces them.
+// gives at the DPI of the monitor it is on, moved just enough to lie wholly on that monitor's work
+// area where the place does not (a small screen at a high scale). The window is created there in
+// one move (so no DPI change is announced at its creation); later DPI changes come as the system
+// announces them.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +44,9 @@ class WindowPlacement {
   // The window's rectangle around its client area at dpi, relative to the client area's corner.
   RECT FrameAt(int dpi) const;
   RECT FrameOnScreen(POINT corner, int dpi) const;
+  // The client area's corner for a window whose client corner would be at corner: the same, or
+  // moved so that the whole window lies on its monitor's work area.
+  POINT CornerOnWorkArea(POINT corner, int dpi) const;
 
   DpiFunctions functions_;
   DWORD style_;

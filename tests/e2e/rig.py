@@ -74,8 +74,10 @@ def wait_until(condition, timeout, interval=0.05, what="condition"):
 
 
 class Rig:
-    def __init__(self, name, board=True, dpi=None, keep_device_name=True, colours=None):
+    def __init__(self, name, board=True, dpi=None, keep_device_name=True, colours=None,
+                 screen="1280x1024"):
         self.name = name
+        self.screen = screen  # the display's size, "WIDTHxHEIGHT"
         self.board = board
         self.dpi = dpi
         self.colours = colours  # {"Window": "0 0 0", ...}: the user's colour scheme
@@ -179,7 +181,7 @@ class Rig:
     def _start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24", "-nolisten",
              "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

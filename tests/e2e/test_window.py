@@ -1,6 +1,6 @@
 """The panel's window: its texts and colour at load without a board, what screen readers read of
 it, its texts in a dark colour scheme, its geometry and texts at 96, 120, 144 and 192 DPI,
-keyboard navigation, and the ways it ends."""
+the whole window on small screens at high scales, keyboard navigation, and the ways it ends."""
 
 import re
 import unittest
@@ -315,6 +315,42 @@ class WindowAtHigherDpis(unittest.TestCase):
             ratio = heights[(dpi, MILLIAMPERE_LABEL)] / heights[(self.DPIS[0], MILLIAMPERE_LABEL)]
             with self.subTest(dpi=dpi):
                 self.assertAlmostEqual(ratio, dpi / self.DPIS[0], delta=0.2)
+
+
+class WindowOnSmallScreens(unittest.TestCase):
+    """Screens on which the twip table's place would put part of the window off the screen, the
+    Exit button among it: one rig per screen size and scale, all started together."""
+    SCREENS = ((800, 600, 144), (640, 480, 120), (1024, 768, 192))
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rigs = dict(zip(cls.SCREENS, open_rigs(
+            [Rig(f"screen{w}x{h}-{dpi}", board=False, dpi=dpi, screen=f"{w}x{h}")
+             for w, h, dpi in cls.SCREENS])))
+
+    @classmethod
+    def tearDownClass(cls):
+        close_rigs(cls.rigs.values())
+
+    def test_the_whole_window_lies_on_the_screen_at_its_size_moved_just_enough(self):
+        for (width, height, dpi), rig in self.rigs.items():
+            with self.subTest(screen=f"{width}x{height}", dpi=dpi):
+                window = rig.dump()["window"]
+                self.assertEqual(int(window["dpi"]), dpi)
+                x, y, w, h = window["frame"]
+                self.assertGreaterEqual(x, 0)
+                self.assertGreaterEqual(y, 0)
+                self.assertLessEqual(x + w, width, f"frame {window['frame']}")
+                self.assertLessEqual(y + h, height, f"frame {window['frame']}")
+                _, top, client_w, client_h = window["client"]
+                _, table_top, table_w, table_h = pixels(CLIENT_TWIPS, dpi)
+                # (the table's pixels rounded here as Python rounds halves: within a pixel)
+                self.assertLessEqual(abs(client_w - table_w), 1, f"client {window['client']}")
+                self.assertLessEqual(abs(client_h - table_h), 1, f"client {window['client']}")
+                # Past the right edge at the twip table's place: moved left to touch it, and no
+                # further; the height fits, so it keeps the place's height on the screen.
+                self.assertEqual(x + w, width, f"frame {window['frame']}")
+                self.assertLessEqual(abs(top - table_top), 1, f"client {window['client']}")
 
 
 class EndingTheProgram(unittest.TestCase):

@@ -25,5 +25,31 @@ TEST(Layout, TwipRectanglesInPixelsAtCommonDpis) {
   }
 }
 
+TEST(Layout, AWindowMovesJustEnoughToLieWhollyOnItsWorkArea) {
+  const struct {
+    const char* What;
+    PixelRect Frame, Area;
+    PixelShift Shift;
+  } cases[] = {
+      {"lies on it", {530, 422, 365, 124}, {0, 0, 1280, 1024}, {0, 0}},
+      {"touches its right and bottom edges", {915, 900, 365, 124}, {0, 0, 1280, 1024}, {0, 0}},
+      {"past the right edge", {530, 422, 365, 124}, {0, 0, 800, 600}, {-95, 0}},
+      {"past the right and bottom edges", {706, 562, 484, 155}, {0, 0, 1024, 600}, {-166, -117}},
+      {"past the bottom edge of a work area above a taskbar",
+       {300, 500, 250, 90},
+       {0, 0, 800, 560},
+       {0, -30}},
+      {"left of a work area that starts right of a taskbar",
+       {10, 10, 250, 90},
+       {60, 0, 740, 600},
+       {50, 0}},
+      {"on a monitor left of the main one", {-200, 100, 250, 90}, {-1024, 0, 1024, 768}, {-50, 0}},
+      {"on a monitor right of the main one", {2000, 900, 250, 90}, {1920, 0, 1280, 960}, {0, -30}},
+      {"wider and taller than it", {100, 100, 900, 700}, {0, 0, 800, 600}, {-100, -100}},
+      {"wider than it, left of it", {-50, 0, 900, 100}, {0, 0, 800, 600}, {50, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShiftOnto(c.Frame, c.Area), c.Shift) << c.What;
+}
+
 }  // namespace
 }  // namespace quorbel

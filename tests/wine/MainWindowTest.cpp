@@ -442,6 +442,88 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
   }
 }
 
+// Stands in for a monitor's work area.
+template <LONG Width, LONG Height>
+bool WorkAreaOf(const RECT& /*frame*/, RECT& area) {
+  area = RECT{0, 0, Width, Height};
+  return true;
+}
+
+// Screens of several sizes at several scales, each one monitor; a Remote Desktop window of a small
+// size is such a screen.
+TEST(MainWindowPlacement, LiesWhollyOnItsMonitorsWorkAreaAndWhereTheTwipPlaceFitsStaysThere) {
+  using At96 = TwoMonitors<100000, 96, 96>;
+  using At120 = TwoMonitors<100000, 120, 120>;
+  using At144 = TwoMonitors<100000, 144, 144>;
+  using At192 = TwoMonitors<100000, 192, 192>;
+  struct Case {
+    const char* What;
+    DpiFunctions::GetDpiForWindowFunction WindowDpi;
+    DpiFunctions::DpiForFrameFunction FrameDpi;
+    HOOKPROC AfterMessage;
+    DpiFunctions::WorkAreaForFrameFunction WorkArea;
+    int Dpi;
+  };
+  const Case cases[] = {
+      {"1280 x 1024 at 100 %", &At96::WindowDpi, &At96::FrameDpi, &At96::AfterMessage,
+       &WorkAreaOf<1280, 1024>, 96},
+      {"800 x 600 at 100 %, less a taskbar", &At96::WindowDpi, &At96::FrameDpi, &At96::AfterMessage,
+       &WorkAreaOf<800, 560>, 96},
+      {"1920 x 1080 at 150 %", &At144::WindowDpi, &At144::FrameDpi, &At144::AfterMessage,
+       &WorkAreaOf<1920, 1040>, 144},
+      {"800 x 600 at 150 %", &At144::WindowDpi, &At144::FrameDpi, &At144::AfterMessage,
+       &WorkAreaOf<800, 600>, 144},
+      {"640 x 480 at 125 %", &At120::WindowDpi, &At120::FrameDpi, &At120::AfterMessage,
+       &WorkAreaOf<640, 480>, 120},
+      {"a Remote Desktop window of 700 x 420 at 125 %", &At120::WindowDpi, &At120::FrameDpi,
+       &At120::AfterMessage, &WorkAreaOf<700, 420>, 120},
+      {"1024 x 768 at 200 %", &At192::WindowDpi, &At192::FrameDpi, &At192::AfterMessage,
+       &WorkAreaOf<1024, 768>, 192},
+      {"a work area smaller than the window", &At96::WindowDpi, &At96::FrameDpi,
+       &At96::AfterMessage, &WorkAreaOf<200, 50>, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const UniqueHook hook(
+        SetWindowsHookExW(WH_CALLWNDPROCRET, c.AfterMessage, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
+    testing::FakeDeviceSystem system;
+    system.BoardPresent = false;
+    MainWindow window(GetModuleHandleW(nullptr), WindowServices{DpiFunctions::WithMonitors(
+                                                     c.WindowDpi, c.FrameDpi, c.WorkArea)});
+    UsbDevice device(system, window);
+    MainForm form(window, device);
+    ASSERT_TRUE(window.Open(form, SW_HIDE, 0));
+    HWND handle = window.Handle();
+    ExpectLayoutAt(handle, c.Dpi);
+
+    RECT area{};
+    c.WorkArea(RECT{}, area);
+    const PixelRect frame = FrameOf(handle);
+    POINT corner{0, 0};
+    ClientToScreen(handle, &corner);
+    // The frame where the twip table's place would put it.
+    const POINT table{TwipsToPixels(kClientLeftTwips, c.Dpi),
+                      TwipsToPixels(kClientTopTwips, c.Dpi)};
+    const PixelRect twipFrame{frame.Left + table.x - corner.x, frame.Top + table.y - corner.y,
+                              frame.Width, frame.Height};
+    if (frame.Width > area.right - area.left) {
+      EXPECT_EQ(frame.Left, area.left) << "too wide: the caption's end on the work area";
+    } else if (twipFrame.Left + twipFrame.Width > area.right) {
+      EXPECT_EQ(frame.Left + frame.Width, area.right) << "moved left just enough";
+    } else {
+      EXPECT_EQ(corner.x, table.x) << "the twip table's place";
+    }
+    if (frame.Height > area.bottom - area.top) {
+      EXPECT_EQ(frame.Top, area.top) << "too tall: the caption on the work area";
+    } else if (twipFrame.Top + twipFrame.Height > area.bottom) {
+      EXPECT_EQ(frame.Top + frame.Height, area.bottom) << "moved up just enough";
+    } else {
+      EXPECT_EQ(corner.y, table.y) << "the twip table's place";
+    }
+  }
+}
+
 // The first show as the program's start asks for it: a shortcut's "Run" setting comes to the
 // program as this command.
 TEST(MainWindowShow, OpensAtItsSizeWhenAskedForMaximisedAndMinimisedWhenAskedTo) {
