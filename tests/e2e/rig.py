@@ -6,6 +6,7 @@ rig's files live in one folder under the build tree that is removed at the end (
 QUORBEL_KEEP_RIG=1, for a look after a failure).
 """
 
+import math
 import os
 import re
 import selectors
@@ -38,6 +39,9 @@ MILLIAMPERE_LABEL = 102
 EXIT_BUTTON = 2
 
 NO_CONTROLLER = "No controller, check USB connection."
+TICK_SECONDS = 1.0  # the panel's serial poll interval
+# How long past the moment a tick is due the rig gives its handler before judging what it did.
+TICK_RUN_SECONDS = 0.3
 BOARD_KEY = r"HKLM\System\CurrentControlSet\Services\Quorbel\UsbIo\Parameters"
 
 
@@ -90,6 +94,7 @@ class Rig:
         self.window = None
         self.server_started = False
         self.control = None
+        self.board_path = None  # the device path the board published
 
     # --- life cycle -----------------------------------------------------------------------
 
@@ -136,7 +141,7 @@ class Rig:
             self._write_colour_scheme()
         if self.board:
             self.standin("start")
-            wait_until(lambda: self.device_name() is not None, 20, what="the board's DeviceName")
+            self.board_path = wait_until(self.device_name, 20, what="the board's DeviceName")
             if not self.keep_device_name:
                 self.delete_device_name()
         else:
@@ -332,6 +337,31 @@ class Rig:
                 return lines[start:]
             missing = count + (start if start is not None else len(lines))
             lines = self.wait_packets(missing, max(deadline - time.monotonic(), 0.1))
+
+    def timed_packets(self):
+        """The log with the driver's time of each packet: [(microseconds, line)], the lines as
+        packets() gives them."""
+        found = []
+        for line in self.boardctl("log", "-r", "-t").splitlines():
+            if line.strip():
+                time_us, packet = line.split(" ", 1)
+                found.append((int(time_us), packet))
+        return found
+
+    def poll_seen(self):
+        """The rig's clock (time.monotonic) as the board takes a serial poll: the panel's ticks
+        come whole intervals before and after it. Empties the log."""
+        self.clear_log()
+        self.wait_tick_packets(1)
+        return time.monotonic()
+
+    def wait_next_tick(self, tick, after=None):
+        """Waits until the first tick due after `after` (now when not given) has come and had
+        its moment to run, the ticks coming whole intervals from `tick` (a time from
+        poll_seen, or the moment the panel's window showed, when its timer started)."""
+        after = time.monotonic() if after is None else after
+        due = tick + (math.floor((after - tick) / TICK_SECONDS) + 1) * TICK_SECONDS
+        time.sleep(max(0.0, due + TICK_RUN_SECONDS - time.monotonic()))
 
     def status(self):
         return dict(line.split("=", 1) for line in self.boardctl("status").split() if "=" in line)
@@ -583,6 +613,10 @@ class BoardControl:
 # --- reading the board's packet log ---------------------------------------------------------
 
 SERIAL_REQUEST_BYTES = [8, 18, 11, 10, 0, 0, 0, 0]
+
+
+def is_poll(line):
+    return parse_packet(line)[0] == SERIAL_REQUEST_BYTES
 
 
 def parse_packet(line):

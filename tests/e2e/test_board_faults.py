@@ -174,6 +174,8 @@ class BoardFaults(unittest.TestCase):
 
     def test_registry_value_changed_emptied_deleted_and_restored(self):
         rig = self.rig
+        rig.wait_text(SERIAL_LABEL, SERIAL, timeout=5)
+        tick = rig.poll_seen()
         changes = [("another path", lambda: rig.set_device_name(r"\\.\SomeOtherBoard")),
                    ("emptied", lambda: rig.set_device_name("")),
                    ("deleted", rig.delete_device_name)]
@@ -182,7 +184,8 @@ class BoardFaults(unittest.TestCase):
                 change()
                 rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=5)
                 rig.clear_log()
-                rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=1.5)
+                rig.wait_next_tick(tick)  # a whole tick under the change, then judge
+                self.assertEqual(rig.text(SERIAL_LABEL), NO_CONTROLLER)
                 self.assertEqual(rig.packets(), [])
         rig.set_device_name(self.path)
         self.assert_recovers()

@@ -1,9 +1,10 @@
 """The device cycle against the stand-in board: the write at load, the board missing or
 unplugged at start, and no handle left open between events."""
 
+import time
 import unittest
 
-from rig import NO_CONTROLLER, SERIAL_LABEL, Rig
+from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events
 
 LOAD_WRITE = [
     "08 12 0A 0A 00 08 00 00",
@@ -25,10 +26,17 @@ class DeviceCycle(unittest.TestCase):
         with Rig("novalue", keep_device_name=False) as rig:
             rig.clear_log()
             rig.start_panel()
+            shown = time.monotonic()
             rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
-            rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=1)  # and after a tick, still
+            # The timer starts as the window shows: its first tick is due an interval later.
+            rig.wait_next_tick(shown, shown)
+            self.assertEqual(rig.text(SERIAL_LABEL), NO_CONTROLLER, "after the first tick")
             self.assertEqual(rig.packets(), [])
             self.assertEqual(rig.handles()[1], 0, "the board was never opened")
+            # With the value back, the next tick polls first: nothing went out before it.
+            rig.set_device_name(rig.board_path)
+            rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
+            self.assertEqual(events(rig.wait_packets(4)[:4]), [("poll", ""), ("write", 0, "")])
 
     def test_board_unplugged_at_start_shows_no_controller(self):
         with Rig("unplugged") as rig:

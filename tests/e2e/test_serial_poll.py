@@ -44,14 +44,14 @@ class SerialPoll(unittest.TestCase):
 
     def test_3_unplugged_shows_no_controller_writes_nothing_and_recovers(self):
         rig = self.rig
+        tick = rig.poll_seen()
         rig.boardctl("unplug")
         rig.wait_text(SERIAL_LABEL, NO_CONTROLLER, timeout=2.5)
         rig.clear_log()
         opens_before = rig.handles()[1]
-        deadline = time.monotonic() + 2.5  # at least two ticks while unplugged
-        while time.monotonic() < deadline:
+        for _ in range(2):  # two whole ticks while unplugged
+            rig.wait_next_tick(tick)
             self.assertEqual(rig.text(SERIAL_LABEL), NO_CONTROLLER)
-            time.sleep(0.2)
         self.assertEqual(rig.packets(), [], "nothing is written while unplugged")
         self.assertEqual(rig.handles()[1], opens_before)
 
@@ -72,16 +72,20 @@ class SerialPoll(unittest.TestCase):
 
     def test_5_no_handle_stays_open_between_ticks(self):
         rig = self.rig
+        # From the end of one tick (its write logged, its handles closed) to the end of the
+        # fifth after it: the opens at the board against the ticks the log shows.
+        rig.clear_log()
+        rig.wait_tick_packets(4)
+        rig.wait_handles(0)
+        rig.clear_log()
         _, opens_before = rig.handles()
-        started = time.monotonic()
-        samples = 0
-        while time.monotonic() - started < 5:
+        while len(rig.packets()) < 5 * 4:
             rig.wait_handles(0, timeout=0.5)
-            samples += 1
-        ticks = int(time.monotonic() - started)
+        rig.wait_handles(0)
         _, opens_after = rig.handles()
-        self.assertGreaterEqual(opens_after - opens_before, 2 * (ticks - 1),
-                                "two open/close pairs per clean tick")
+        ticks = [event for event in events(rig.packets()) if event[0] == "poll"]
+        self.assertEqual(opens_after - opens_before, 2 * len(ticks),
+                         "two open/close pairs per clean tick")
         wait_until(lambda: rig.handles()[0] == 0, 2, what="no open handle")
 
 

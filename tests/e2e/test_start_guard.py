@@ -11,7 +11,8 @@ import time
 import unittest
 from pathlib import Path
 
-from rig import BUILD_DIR, PANEL_EXE, VALUE_BOX, Rig, events, key_writes, wait_until
+from rig import (BUILD_DIR, PANEL_EXE, TICK_SECONDS, VALUE_BOX, Rig, events, is_poll,
+                 key_writes, wait_until)
 
 HOLDGUARD_EXE = Path(os.environ.get("QUORBEL_HOLDGUARD_EXE",
                                     BUILD_DIR / "tools" / "holdguard.exe"))
@@ -42,6 +43,15 @@ def hold_guard(test, rig, how, ms=None):
                what=f"holdguard {how} holding")
     test.assertIsNone(holder.poll(), out_path.read_text())
     return holder
+
+
+def polls_over(rig, ticks):
+    """The timed log once its polls span the given number of ticks, else None."""
+    logged = rig.timed_packets()
+    times = [time_us for time_us, line in logged if is_poll(line)]
+    if times and times[-1] - times[0] >= ticks * TICK_SECONDS * 1e6:
+        return logged
+    return None
 
 
 def shown_panels(rig):
@@ -89,12 +99,17 @@ class SecondStart(unittest.TestCase):
         print(f"second start ended after {took:.2f} s")
         self.assertTrue(rig.panel_alive())
         self.assertEqual(len(panels(rig)), 1, "one panel window")
-        # Three seconds of polls after the second start: only the first panel's value, once a
-        # second (two panels would write their own values, twice a second between them).
-        time.sleep(3)
-        found = events(rig.packets())
+        # Three ticks of polls after the second start, by the board's clock: only the first
+        # panel's value, one poll a tick (two panels would write their own values, and poll
+        # twice a tick between them).
+        logged = wait_until(lambda: polls_over(rig, 3), 15, interval=0.2, what="three ticks")
+        times = [time_us for time_us, line in logged if is_poll(line)]
+        ticks = [round((time_us - times[0]) / 1e6 / TICK_SECONDS) for time_us in times]
+        self.assertEqual(len(set(ticks)), len(ticks), f"two polls in one tick: {ticks}")
+        # Up to the last poll: its write may still be on its way.
+        last_poll = max(i for i, (_, line) in enumerate(logged) if is_poll(line))
+        found = events([line for _, line in logged[:last_poll]])
         self.assertEqual([e for e in found if e[0] == "write" and e[1] != 100], [], found)
-        self.assertIn(sum(1 for e in found if e[0] == "poll"), range(2, 5), found)
         self.assertEqual(rig.text(VALUE_BOX), "100")
         # The first panel still writes its keys.
         rig.clear_log()

@@ -3,7 +3,17 @@ each key, and the colour of the value on screen."""
 
 import unittest
 
-from rig import MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, events, key_writes, poll_writes
+from rig import (MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, events, key_writes, poll_writes,
+                 wait_until)
+
+
+def drawn_shade(rig, rect):
+    """'black' or 'grey' for the value box's text on screen; None while none is drawn."""
+    from test_window import black_text
+    try:
+        return "black" if black_text(rig, rect) else "grey"
+    except RigError:
+        return None
 
 
 def empty_the_box(rig):
@@ -66,22 +76,34 @@ class ValueEntry(unittest.TestCase):
                 self.rig.wait_text(MILLIAMPERE_LABEL, readout)
 
     def test_text_turns_grey_on_typing_and_black_after_the_write(self):
-        from test_window import black_text
         rig = self.rig
         rect = rig.dump()[VALUE_BOX]["rect"]
         # A clean poll between the typing and the look writes the value too: look again then.
+        # The box repaints a moment after its text changed: the look waits for the text drawn.
         for _ in range(5):
             empty_the_box(rig)
             rig.wait_text(VALUE_BOX, "")
+            wait_until(lambda: drawn_shade(rig, rect) is None, 3, interval=0.2,
+                       what="the emptied box drawn empty")
             rig.clear_log()
             rig.type("5")
             rig.wait_text(VALUE_BOX, "5")
-            grey = not black_text(rig, rect)
+            shade = wait_until(lambda: drawn_shade(rig, rect), 3, interval=0.2,
+                               what="the typed 5 drawn")
             if not any(event[0] == "poll" for event in events(rig.packets())):
                 break
-        self.assertTrue(grey, "typed, not yet sent: grey")
+        self.assertEqual(shade, "grey", "typed, not yet sent")
+        rig.clear_log()
         rig.key("Right")  # any key-down writes the value
-        self.assertTrue(black_text(rig, rect), "written: black")
+        lines = rig.wait_packets(3)
+        for _ in range(10):
+            if key_writes(lines):
+                break
+            lines = rig.wait_packets(len(lines) + 1)
+        self.assertEqual(key_writes(lines)[:1], [5])
+        # Written: the box repaints black a moment later.
+        wait_until(lambda: drawn_shade(rig, rect) == "black", 3, interval=0.2,
+                   what="the written value drawn black")
 
     def test_emptied_box_reads_zero_and_the_poll_writes_it(self):
         from test_window import black_text
