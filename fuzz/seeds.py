@@ -119,6 +119,9 @@ def value_entry():
         "backspace-writes-first": paste("123") + backspace(3) + backspace(1),
         "step-keys-as-other-keys": key(33) + key(34) + key(38) + key(40) + key(-1) + key(16),
         "unplugged": plug + f5 + tick + up + plug + tick,
+        # black after the key's write, grey after a poll without the board, black again after
+        # the first clean poll
+        "poll-without-the-board": f5 + plug + tick + plug + tick,
         "poll-writes": paste("767") + tick,
         "long-put": put("   12345678901234567890.5e-17  "),
     }
