@@ -27,6 +27,6 @@ cmake --build build/bench-native --parallel "$jobs" --target quorbel_native_benc
 
 # The prefix every rig copies, with the board driver just built (as the end-to-end tests make it).
 tests/e2e/make-template.sh "$PWD/build/windows/e2e/template" \
-  "$PWD/build/windows/standin/driver/quorbel_standin.sys" >/dev/null
+  "$PWD/build/windows/standin/driver/quorbel_standin.sys" "$PWD/build/windows/tools/probe.exe" >/dev/null
 
 exec python3 bench/run_bench.py "$@"

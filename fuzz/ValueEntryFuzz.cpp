@@ -54,7 +54,7 @@ using Packet = std::array<std::uint8_t, 8>;
 constexpr std::int16_t kKeyBackspace = 8;
 constexpr std::int16_t kKeyDelete = 46;
 constexpr std::array<std::uint8_t, 8> kSerialReply{0x39, 0x30, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD};
-constexpr const char* kSerialCaption = "Serial Number: 12345";
+constexpr std::uint32_t kSerialNumber = 12345;  // bytes 0-3 of the reply, least significant first
 
 // The scripted board, seen through a window onto the box: each packet the board takes is noted
 // with the text on screen at that moment.
@@ -95,9 +95,9 @@ class WatchedSystem final : public DeviceSystem {
 
 // What the operator should see.
 struct Screen {
-  std::string Text = "0";
+  std::string Text = quorbel::kValueBoxText;
   TextColour Colour = TextColour::Black;
-  std::string Readout = "0mA";  // the label's first caption, until the text first changes
+  std::string Readout = quorbel::kMilliampereLabelCaption;  // until the text first changes
 };
 
 // To the nearest integer, halves to the even one.
@@ -280,7 +280,8 @@ class Session {
     Run([&] { form_.tmrSN_Timer(); }, Effect::None);
     // A clean poll writes the value; one that reaches no board greys it.
     screen_.Colour = polls ? TextColour::Black : TextColour::GreyText;
-    const std::string caption = polls ? kSerialCaption : quorbel::kNoControllerText;
+    const std::string caption =
+        polls ? quorbel::SerialNumberCaption(kSerialNumber) : quorbel::kNoControllerText;
     if (view_.SerialCaption != caption) Fail("serial caption after a tick", view_.SerialCaption);
     CheckScreen("tick");
     CheckPackets(polls ? Effect::PollsThenWrites : Effect::None, "tick");

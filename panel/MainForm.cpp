@@ -70,7 +70,7 @@ void MainForm::tmrSN_Timer() {
     request.Command = kCommandReadSerial;
     request.SubCommand = kSubCommandPanel;
     const DeviceReply reply = device_.SendPacket(request);
-    view_.SetSerialNumberCaption(kSerialNumberPrefix + std::to_string(DecodeSerialNumber(reply)));
+    view_.SetSerialNumberCaption(SerialNumberCaption(DecodeSerialNumber(reply)));
   }
   const std::string tag = view_.SerialNumberTag();
   if (!tag.empty()) {

@@ -8,12 +8,12 @@
 #include "device/DevicePacket.h"
 #include "device/UsbDevice.h"
 #include "panel/FormView.h"
+#include "panel/WindowTexts.h"
 
 namespace quorbel {
 
 inline constexpr double kDacMaximum = 2047.0;
 inline constexpr unsigned kSerialPollIntervalMs = 1000;
-inline constexpr const char* kSerialNumberPrefix = "Serial Number: ";
 
 // Virtual key codes the value box steps on.
 inline constexpr std::int16_t kKeyPageUp = 33;

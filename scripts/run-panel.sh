@@ -193,7 +193,9 @@ panel=$!
 started=("$panel" "${started[@]}")
 wine "$QUORBEL_BUILD/tools/probe.exe" wait 20000 >/dev/null
 serial=$(wine "$QUORBEL_BUILD/standin/boardctl/boardctl.exe" status | tr -d '\r' | sed -n 's/^serial=//p')
-wine "$QUORBEL_BUILD/tools/probe.exe" wait-text 100 "Serial Number: $serial" 5000 ||
+# The status line as the panel words it.
+prefix=$(wine "$QUORBEL_BUILD/tools/probe.exe" texts | tr -d '\r' | sed -n 's/^serial_prefix=//p')
+wine "$QUORBEL_BUILD/tools/probe.exe" wait-text 100 "$prefix$serial" 5000 ||
   echo "run-panel: the first poll did not show the board's serial number" >&2
 
 screenshot

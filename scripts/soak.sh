@@ -8,5 +8,5 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$(nproc)"
 # Wine takes a prefix by its absolute path only.
 tests/e2e/make-template.sh "$PWD/build/windows/e2e/template" \
-  "$PWD/build/windows/standin/driver/quorbel_standin.sys" >/dev/null
+  "$PWD/build/windows/standin/driver/quorbel_standin.sys" "$PWD/build/windows/tools/probe.exe" >/dev/null
 exec python3 tests/e2e/soak.py "$@"

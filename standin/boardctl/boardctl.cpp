@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/WindowTexts.h"
 #include "quorbel_standin.h"
 
 namespace {
@@ -237,15 +238,11 @@ class PacketMeaning {
     // high (1 of 3), low (2 of 3), high (3 of 3), all of one value.
     if (high && place_ == 2 && value == value_) {
       place_ = 0;
-      char text[96];
-      if (failed || failed_)
-        std::snprintf(text, sizeof text,
-                      "value %u, pulse bit high (3 of 3): not all reached the board", value);
-      else
-        std::snprintf(text, sizeof text,
-                      "value %u, pulse bit high (3 of 3): the board has %u (%.1f mA)", value, value,
-                      value * 100.0 / 2047.0);
-      return text;
+      const std::string said = "value " + std::to_string(value) + ", pulse bit high (3 of 3): ";
+      if (failed || failed_) return said + "not all reached the board";
+      // The current as the panel's readout shows it.
+      return said + "the board has " + std::to_string(value) + " (" +
+             quorbel::MilliampereReadout(value) + ")";
     }
     int place = 0;
     if (high) {
@@ -304,18 +301,21 @@ std::string StateText(const qsb_status& s) {
              (s.unplug_after == 1 ? "" : "s");
   }
   text.insert(text.find(';'), extra);
-  if (!s.plugged) return text + "a serial poll reads: \"No controller, check USB connection.\"\n";
-  if (s.fail) return text + "a serial poll reads: \"Serial Number: 0\" (the transfer fails)\n";
-  std::uint32_t serial = s.serial;
-  if (s.short_len < 4) serial &= s.short_len == 0 ? 0u : (1u << (8 * s.short_len)) - 1u;
-  char poll[160];
+  // The status line as the panel makes it from what the board answers.
+  const auto reads = [&text](const std::string& status, const char* why) {
+    return text + "a serial poll reads: \"" + status + "\"" + why + "\n";
+  };
+  if (!s.plugged) return reads(quorbel::kNoControllerText, "");
+  if (s.fail) return reads(quorbel::SerialNumberCaption(0), " (the transfer fails)");
+  quorbel::DeviceReply answer;  // the bytes a short answer leaves out stay 0
+  for (unsigned i = 0; i < 4 && i < s.short_len; ++i) {
+    answer.Bytes[i] = static_cast<std::uint8_t>(s.serial >> (8 * i));
+  }
   const char* why = s.short_len == 8 ? ""
                     : s.short_len >= 4
                         ? " (the serial number is in bytes 0-3, which a short answer still holds)"
                         : " (the bytes a short answer leaves out read as 0)";
-  std::snprintf(poll, sizeof poll, "a serial poll reads: \"Serial Number: %lu\"%s\n",
-                static_cast<unsigned long>(serial), why);
-  return text + poll;
+  return reads(quorbel::SerialNumberCaption(quorbel::DecodeSerialNumber(answer)), why);
 }
 
 // One change at the board, then the board's state as it is afterwards.

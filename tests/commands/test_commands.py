@@ -19,8 +19,12 @@ import subprocess
 import tempfile
 import time
 import unittest
+import sys
 import zipfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from panel_texts import serial_caption, text  # noqa: E402  (the panel's texts)
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 BUILD_DIR = SOURCE_DIR / "build" / "windows"
@@ -30,7 +34,6 @@ DOCUMENTS = [README] + sorted((SOURCE_DIR / "docs").glob("*.md"))
 TEMPLATE_PREFIX = BUILD_DIR / "e2e" / "template"
 PROBE_EXE = BUILD_DIR / "tools" / "probe.exe"
 SERIAL_LABEL = "100"
-NO_CONTROLLER = "No controller, check USB connection."
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
 
@@ -197,14 +200,14 @@ class BoardControl(unittest.TestCase):
         elif word == "handles":
             self.assertRegex(result.stdout, r"open \d+ opens \d+")
         elif word == "unplug":
-            label_reads(NO_CONTROLLER)
+            label_reads(text("no_controller"))
         elif word == "plug":
             status = run("scripts/boardctl.sh status", env=self.env).stdout
-            label_reads("Serial Number: " + re.search(r"serial=(\d+)", status).group(1))
+            label_reads(serial_caption(re.search(r"serial=(\d+)", status).group(1)))
         elif word == "serial":
-            label_reads(f"Serial Number: {args[1]}")
+            label_reads(serial_caption(args[1]))
         elif args == ["fail", "on"]:
-            label_reads("Serial Number: 0")
+            label_reads(serial_caption(0))
         elif word == "delay":
             status = run("scripts/boardctl.sh status", env=self.env).stdout
             self.assertIn(f"delay={args[1]}\n", status)

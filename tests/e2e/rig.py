@@ -30,6 +30,10 @@ STANDIN_SH = SOURCE_DIR / "standin" / "standin.sh"
 # Every Wine program the rig starts, with the fixed address layout.
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import fixed_layout  # noqa: E402,F401
+# The panel's texts, as its own code makes them.
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+import panel_texts  # noqa: E402
+from panel_texts import readout, serial_caption  # noqa: E402,F401
 
 
 # Control ids of the panel's window, as the probe reports them.
@@ -38,7 +42,15 @@ VALUE_BOX = 101
 MILLIAMPERE_LABEL = 102
 EXIT_BUTTON = 2
 
-NO_CONTROLLER = "No controller, check USB connection."
+
+def __getattr__(name):
+    """NO_CONTROLLER: the status line's text when no board opens, read when first asked for
+    (the texts come from the template's set-up)."""
+    if name == "NO_CONTROLLER":
+        return panel_texts.text("no_controller")
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
 TICK_SECONDS = 1.0  # the panel's serial poll interval
 # How long past the moment a tick is due the rig gives its handler before judging what it did.
 TICK_RUN_SECONDS = 0.3

@@ -9,9 +9,10 @@ import unittest
 
 from rig import (NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, RigError, events, parse_packet,
                  poll_writes, wait_until)
+from rig import serial_caption
 from test_window import black_text
 
-SERIAL = "Serial Number: 67305985"  # 0x04030201
+SERIAL = serial_caption(67305985)  # 0x04030201
 
 
 class BoardFaults(unittest.TestCase):
@@ -61,12 +62,12 @@ class BoardFaults(unittest.TestCase):
             # name, the fault, the status line under it, what the board gets of the write, undo
             ("unplugged", lambda: rig.boardctl("unplug"), NO_CONTROLLER, "nothing",
              lambda: rig.boardctl("plug")),
-            ("every transfer failing", lambda: rig.boardctl("fail", "on"), "Serial Number: 0",
+            ("every transfer failing", lambda: rig.boardctl("fail", "on"), serial_caption(0),
              "failed", lambda: rig.boardctl("fail", "off")),
-            ("a file for the device", lambda: rig.set_device_name(a_file), "Serial Number: 0",
+            ("a file for the device", lambda: rig.set_device_name(a_file), serial_caption(0),
              "nothing", lambda: rig.set_device_name(self.path)),
             ("the null device for the device", lambda: rig.set_device_name(r"\\.\NUL"),
-             "Serial Number: 0", "nothing", lambda: rig.set_device_name(self.path)),
+             serial_caption(0), "nothing", lambda: rig.set_device_name(self.path)),
         ]
         for name, fault, status, board_gets, undo in faults:
             with self.subTest(fault=name):
@@ -161,8 +162,8 @@ class BoardFaults(unittest.TestCase):
 
     def test_short_answers_count_the_missing_bytes_as_zero(self):
         rig = self.rig
-        cases = [("0", "Serial Number: 0"), ("1", "Serial Number: 1"),
-                 ("2", "Serial Number: 513"), ("3", "Serial Number: 197121"), ("8", SERIAL)]
+        cases = [("0", serial_caption(0)), ("1", serial_caption(1)),
+                 ("2", serial_caption(513)), ("3", serial_caption(197121)), ("8", SERIAL)]
         for length, caption in cases:
             with self.subTest(reply_bytes=length):
                 rig.boardctl("short", length)

@@ -5,6 +5,7 @@ import time
 import unittest
 
 from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events
+from rig import serial_caption
 
 LOAD_WRITE = [
     "08 12 0A 0A 00 08 00 00",
@@ -35,7 +36,7 @@ class DeviceCycle(unittest.TestCase):
             self.assertEqual(rig.handles()[1], 0, "the board was never opened")
             # With the value back, the next tick polls first: nothing went out before it.
             rig.set_device_name(rig.board_path)
-            rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
+            rig.wait_text(SERIAL_LABEL, serial_caption(rig.serial()), timeout=5)
             self.assertEqual(events(rig.wait_packets(4)[:4]), [("poll", ""), ("write", 0, "")])
 
     def test_board_unplugged_at_start_shows_no_controller(self):
@@ -51,7 +52,7 @@ class DeviceCycle(unittest.TestCase):
             rig.start_panel()
             rig.wait_packets(3)
             # after the first poll: two open/close pairs per tick
-            rig.wait_text(SERIAL_LABEL, "Serial Number: " + rig.serial(), timeout=5)
+            rig.wait_text(SERIAL_LABEL, serial_caption(rig.serial()), timeout=5)
             for _ in range(3):
                 rig.wait_handles(0)
             self.assertGreaterEqual(rig.handles()[1], 3)

@@ -15,6 +15,7 @@ import unittest
 
 from rig import (NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, RigError, ToolError, events,
                  wait_until)
+from rig import serial_caption
 
 SEED = int(os.environ.get("QUORBEL_FAULT_SEED", "20261231"))
 STEPS = int(os.environ.get("QUORBEL_FAULT_STEPS", "16"))
@@ -119,7 +120,7 @@ class FaultMatrix(unittest.TestCase):
                     fault("start driver")
                 for name in ("plug", "fail off", "full answers", "restore path"):
                     fault(name)
-                rig.wait_text(SERIAL_LABEL, "Serial Number: " + SERIAL, timeout=5)
+                rig.wait_text(SERIAL_LABEL, serial_caption(SERIAL), timeout=5)
                 check_invariants(f"seed {SEED} after recovery")
 
             run_step(f"seed {SEED} recovery", recover)

@@ -6,6 +6,7 @@ operator relies on."""
 import unittest
 
 from rig import MILLIAMPERE_LABEL, NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig, key_writes, poll_writes
+from rig import panel_texts, readout, serial_caption
 
 WM_NCDESTROY = 0x0082
 WM_DESTROY = 0x0002
@@ -13,7 +14,7 @@ WM_DPICHANGED = 0x02E0
 WM_GETDPISCALEDSIZE = 0x02E4
 WINDOW = 0  # the probe's id for the panel's window itself
 
-SERIAL = "Serial Number: 513"
+SERIAL = serial_caption(513)
 
 
 def dpi_wparam(dpi):
@@ -52,7 +53,7 @@ class ForeignMessages(unittest.TestCase):
         rig.probe("alive")
         self.assertTrue(rig.panel_alive(), "the panel runs on")
         shown = rig.dump()
-        self.assertEqual(shown["window"]["caption"], "Quorbel")
+        self.assertEqual(shown["window"]["caption"], panel_texts.text("caption"))
         if geometry is not None:
             self.assertEqual(self.geometry(shown), geometry, "the window and its controls as before")
         rig.boardctl("unplug")
@@ -139,11 +140,11 @@ class ForeignMessages(unittest.TestCase):
         """A change of the box that leaves the value as it was still puts the readout back."""
         rig = self.rig
         rig.probe("settext", str(VALUE_BOX), "100")
-        rig.wait_text(MILLIAMPERE_LABEL, "4.9mA")
+        rig.wait_text(MILLIAMPERE_LABEL, readout(100))
         rig.probe("settext", str(MILLIAMPERE_LABEL), "99.9mA")
         self.assertEqual(rig.text(MILLIAMPERE_LABEL), "99.9mA")
         rig.probe("settext", str(VALUE_BOX), " 100")
-        rig.wait_text(MILLIAMPERE_LABEL, "4.9mA", timeout=1.5)
+        rig.wait_text(MILLIAMPERE_LABEL, readout(100), timeout=1.5)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import time
 import unittest
 
 from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events, poll_writes, wait_until
+from rig import serial_caption
 
 SERIAL_REQUEST = "08 12 0B 0A 00 00 00 00"
 
@@ -17,7 +18,7 @@ class SerialPoll(unittest.TestCase):
         cls.rig.start_panel()
         cls.loaded_at = time.monotonic()
         cls.caption_at_load = cls.rig.text(SERIAL_LABEL)
-        cls.rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=5)
+        cls.rig.wait_text(SERIAL_LABEL, serial_caption(513), timeout=5)
         cls.shown_after = time.monotonic() - cls.loaded_at
 
     @classmethod
@@ -28,7 +29,7 @@ class SerialPoll(unittest.TestCase):
         rig = self.rig
         rig.boardctl("plug")
         rig.boardctl("fail", "off")
-        rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=5)
+        rig.wait_text(SERIAL_LABEL, serial_caption(513), timeout=5)
 
     def test_1_serial_appears_with_the_first_tick(self):
         self.assertEqual(self.caption_at_load, "", "nothing shows before the first tick")
@@ -56,7 +57,7 @@ class SerialPoll(unittest.TestCase):
         self.assertEqual(rig.handles()[1], opens_before)
 
         rig.boardctl("plug")
-        rig.wait_text(SERIAL_LABEL, "Serial Number: 513", timeout=2.5)
+        rig.wait_text(SERIAL_LABEL, serial_caption(513), timeout=2.5)
         lines = rig.wait_packets(4)
         self.assertEqual(lines[0], SERIAL_REQUEST)
         self.assertEqual(poll_writes(lines)[:1], [int(rig.text(101))],
@@ -65,7 +66,7 @@ class SerialPoll(unittest.TestCase):
     def test_4_failing_transfers_show_serial_zero_and_still_write(self):
         rig = self.rig
         rig.boardctl("fail", "on")
-        rig.wait_text(SERIAL_LABEL, "Serial Number: 0", timeout=2.5)
+        rig.wait_text(SERIAL_LABEL, serial_caption(0), timeout=2.5)
         rig.clear_log()
         lines = rig.wait_tick_packets(8, timeout=5)
         self.assertEqual(events(lines[:8]), [("poll", "failed"), ("write", 0, "failed")] * 2)

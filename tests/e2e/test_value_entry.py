@@ -5,6 +5,7 @@ import unittest
 
 from rig import (MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, events, key_writes, poll_writes,
                  wait_until)
+from rig import readout
 
 
 def drawn_shade(rig, rect):
@@ -59,21 +60,21 @@ class ValueEntry(unittest.TestCase):
     def test_typed_sequences_and_steps(self):
         cases = [
             # typed, then keys; the text and readout they end in; the values each key-down wrote
-            ("12a", (), "12", "0.6mA", [0, 1, 12]),
-            ("-", (), "0", "0.0mA", [0]),
-            ("3000", (), "2047", "100.0mA", [0, 3, 30, 300]),
-            ("5", ("Up", "Up"), "7", "0.3mA", [0, 6, 7]),
-            ("2040", ("Prior", "Up"), "2047", "100.0mA", [0, 2, 20, 204, 2047, 2047]),
-            ("5", ("Next",), "0", "0.0mA", [0, 0]),
-            ("1", ("Down", "Down"), "0", "0.0mA", [0, 0, 0]),
-            ("", ("Up",), "1", "0.0mA", [1]),
-            ("25", ("Return",), "25", "1.2mA", [0, 2, 25]),
+            ("12a", (), "12", readout(12), [0, 1, 12]),
+            ("-", (), "0", readout(0), [0]),
+            ("3000", (), "2047", readout(2047), [0, 3, 30, 300]),
+            ("5", ("Up", "Up"), "7", readout(7), [0, 6, 7]),
+            ("2040", ("Prior", "Up"), "2047", readout(2047), [0, 2, 20, 204, 2047, 2047]),
+            ("5", ("Next",), "0", readout(0), [0, 0]),
+            ("1", ("Down", "Down"), "0", readout(0), [0, 0, 0]),
+            ("", ("Up",), "1", readout(1), [1]),
+            ("25", ("Return",), "25", readout(25), [0, 2, 25]),
         ]
-        for typed, keys, text, readout, written in cases:
+        for typed, keys, text, shown, written in cases:
             with self.subTest(typed=typed, keys=keys):
                 self.assertEqual(self.enter(keys, typed), written)
                 self.rig.wait_text(VALUE_BOX, text)
-                self.rig.wait_text(MILLIAMPERE_LABEL, readout)
+                self.rig.wait_text(MILLIAMPERE_LABEL, shown)
 
     def test_text_turns_grey_on_typing_and_black_after_the_write(self):
         rig = self.rig
@@ -110,14 +111,14 @@ class ValueEntry(unittest.TestCase):
         rig = self.rig
         self.enter(("Right",), "300")
         rig.wait_text(VALUE_BOX, "300")
-        rig.wait_text(MILLIAMPERE_LABEL, "14.7mA")
+        rig.wait_text(MILLIAMPERE_LABEL, readout(300))
         rect = rig.dump()[VALUE_BOX]["rect"]
         self.assertTrue(black_text(rig, rect), "written: black")
 
         # End, then Shift+Home selects everything; Delete removes it.
         rig.key("End", "shift+Home", "Delete")
         rig.wait_text(VALUE_BOX, "")
-        rig.wait_text(MILLIAMPERE_LABEL, "0.0mA")
+        rig.wait_text(MILLIAMPERE_LABEL, readout(0))
         with self.assertRaises(RigError, msg="the emptied box is drawn without text"):
             black_text(rig, rect)
 
@@ -129,7 +130,7 @@ class ValueEntry(unittest.TestCase):
             lines = rig.wait_packets(len(lines) + 1)
         self.assertEqual(poll_writes(lines)[0], 0, "the poll writes the empty box's 0")
         self.assertEqual(rig.text(VALUE_BOX), "")
-        self.assertEqual(rig.text(MILLIAMPERE_LABEL), "0.0mA")
+        self.assertEqual(rig.text(MILLIAMPERE_LABEL), readout(0))
 
 
 
@@ -142,7 +143,7 @@ class FreshPanel(unittest.TestCase):
             rig.clear_log()
             rig.type("100")
             rig.wait_text(VALUE_BOX, "100")
-            rig.wait_text(MILLIAMPERE_LABEL, "4.9mA")
+            rig.wait_text(MILLIAMPERE_LABEL, readout(100))
             rig.key("Right")  # the next key-down writes what the box shows
             lines = rig.wait_packets(12)
             for _ in range(10):

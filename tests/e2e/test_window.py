@@ -8,6 +8,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from rig import (EXIT_BUTTON, MILLIAMPERE_LABEL, NO_CONTROLLER, SERIAL_LABEL, VALUE_BOX, Rig,
                  wait_until)
+from rig import panel_texts, readout
 
 TWIPS = {  # left, top, width, height
     SERIAL_LABEL: (0, 0, 3495, 585),
@@ -106,10 +107,10 @@ class WindowWithoutBoard(unittest.TestCase):
     def test_load_without_registry_value_shows_no_controller_in_grey(self):
         self.rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
         controls = self.rig.dump()
-        self.assertEqual(controls["window"]["caption"], "Quorbel")
-        self.assertEqual(controls[VALUE_BOX]["text"], "0")
-        self.assertEqual(controls[MILLIAMPERE_LABEL]["text"], "0mA")
-        self.assertEqual(controls[EXIT_BUTTON]["text"], "&Exit")
+        self.assertEqual(controls["window"]["caption"], panel_texts.text("caption"))
+        self.assertEqual(controls[VALUE_BOX]["text"], panel_texts.text("first_value"))
+        self.assertEqual(controls[MILLIAMPERE_LABEL]["text"], panel_texts.text("first_readout"))
+        self.assertEqual(controls[EXIT_BUTTON]["text"], panel_texts.text("exit_button"))
         self.assertEqual(controls[VALUE_BOX]["focus"], "1")
         # The load's write reached no board: grey. Read with the focus on Exit, where the box
         # shows its text alone (no caret, no selection), then back.
@@ -128,7 +129,7 @@ class WindowWithoutBoard(unittest.TestCase):
         self.rig.wait_text(SERIAL_LABEL, NO_CONTROLLER)
         cases = [
             (VALUE_BOX, "DAC value, 0 to 2047", "0"),
-            (MILLIAMPERE_LABEL, "0mA", ""),
+            (MILLIAMPERE_LABEL, panel_texts.text("first_readout"), ""),
             (SERIAL_LABEL, NO_CONTROLLER, ""),
             (EXIT_BUTTON, "Exit", ""),
         ]
@@ -268,7 +269,7 @@ class WindowInADarkScheme(unittest.TestCase):
 
         self.rig.key("Tab")  # back into the box, which selects its text: typing replaces it
         self.rig.type("5")
-        self.rig.wait_text(MILLIAMPERE_LABEL, "0.2mA")
+        self.rig.wait_text(MILLIAMPERE_LABEL, readout(5))
         ink = readable_ink(self.rig, self.crop_of(self.shot_without_caret(), controls, VALUE_BOX))
         with self.subTest("the typed value, in the scheme's grey text"):
             self.assertGreater(len(ink), 10, f"{len(ink)} readable pixels")

@@ -155,14 +155,14 @@ TEST(FormLoad, WritesZeroBeforeTheWindowIsShown) {
                                             "08 12 0A 0A 00 08 00 00"}));
   EXPECT_FALSE(panel.View.Focused) << "the hidden window cannot take the focus";
   EXPECT_EQ(panel.View.SerialCaption, "") << "nothing shows before the first poll";
-  EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
+  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
 }
 
 TEST(FormLoad, WithoutRegistryValueShowsNoControllerInGrey) {
   PanelFixture panel;
   panel.System.Value.reset();
   panel.Load();
-  EXPECT_EQ(panel.View.SerialCaption, "No controller, check USB connection.");
+  EXPECT_EQ(panel.View.SerialCaption, kNoControllerText);
   EXPECT_EQ(panel.View.Colour, TextColour::GreyText) << "the board has no value from the panel";
   EXPECT_TRUE(panel.System.Sent.empty());
 }
@@ -191,17 +191,17 @@ struct SerialPoll : ::testing::Test {
 TEST_F(SerialPoll, ShowsTheSerialNumberFromTheReply) {
   const struct {
     std::array<std::uint8_t, 8> reply;
-    const char* caption;
+    std::uint32_t serial;
   } cases[] = {
-      {{0x01, 0x02, 0x00, 0x00, 9, 9, 9, 9}, "Serial Number: 513"},
-      {{0x00, 0x00, 0x01, 0x00}, "Serial Number: 65536"},
-      {{0x00, 0x00, 0x00, 0x01}, "Serial Number: 16777216"},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, "Serial Number: 4294967295"},
+      {{0x01, 0x02, 0x00, 0x00, 9, 9, 9, 9}, 513},
+      {{0x00, 0x00, 0x01, 0x00}, 65536},
+      {{0x00, 0x00, 0x00, 0x01}, 16777216},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295u},
   };
   for (const auto& c : cases) {
     Panel.System.Reply = c.reply;
     Tick();
-    EXPECT_EQ(Panel.View.SerialCaption, c.caption);
+    EXPECT_EQ(Panel.View.SerialCaption, SerialNumberCaption(c.serial));
   }
 }
 
@@ -256,7 +256,7 @@ TEST_F(SerialPoll, FailingTransfersShowSerialZeroAndStillWrite) {
   Panel.System.TransferResult = FakeDeviceSystem::Transfer::Fail;
   Panel.System.Reply = {1, 2, 3, 4};
   Tick();
-  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 0");
+  EXPECT_EQ(Panel.View.SerialCaption, SerialNumberCaption(0));
   EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{0});
   EXPECT_EQ(Panel.View.Colour, TextColour::GreyText) << "the write did not reach the board";
 }
@@ -265,7 +265,7 @@ TEST_F(SerialPoll, ShortReplyCountsTheMissingBytesAsZero) {
   Panel.System.Reply = {0x01, 0x02, 0x03, 0x04};
   Panel.System.ReplyBytes = 2;
   Tick();
-  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 513");
+  EXPECT_EQ(Panel.View.SerialCaption, SerialNumberCaption(513));
 }
 
 TEST_F(SerialPoll, FirstCleanTickAfterTheBoardReturns) {
@@ -277,7 +277,7 @@ TEST_F(SerialPoll, FirstCleanTickAfterTheBoardReturns) {
   ASSERT_EQ(Panel.View.Colour, TextColour::GreyText);
   Panel.System.BoardPresent = true;
   Tick();
-  EXPECT_EQ(Panel.View.SerialCaption, "Serial Number: 12345");
+  EXPECT_EQ(Panel.View.SerialCaption, SerialNumberCaption(12345));
   EXPECT_EQ(WrittenValues(Panel.System), std::vector<int>{100});
   EXPECT_EQ(Panel.System.Opens, 2);
   EXPECT_EQ(Panel.System.Closes, 2);

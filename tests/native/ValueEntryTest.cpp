@@ -48,68 +48,58 @@ struct Sequence {
   std::vector<Action> actions;
   const char* text;
   TextColour colour;
-  const char* readout;
+  double readoutOf;          // the number whose readout shows: the settled text's, 0 when empty
   std::vector<int> written;  // DAC values written after load, in order
 };
 
 TEST(ValueEntry, OperatorSequences) {
   const Sequence sequences[] = {
       // name, actions, then the text, colour and readout they end in, and what was written
-      {"digits then a letter", {Empty(), Type("12a")}, "12", kGrey, "0.6mA", {0, 0, 1, 12}},
-      {"a lone minus sign", {Empty(), Type("-")}, "0", kGrey, "0.0mA", {0, 0}},
-      {"leading zeros", {Paste("007")}, "7", kGrey, "0.3mA", {}},
-      {"above the top", {Empty(), Type("3000")}, "2047", kGrey, "100.0mA", {0, 0, 3, 30, 300}},
-      {"readout of 100", {Paste("100")}, "100", kGrey, "4.9mA", {}},
-      {"readout of 512", {Paste("512")}, "512", kGrey, "25.0mA", {}},
-      {"readout of 2047", {Paste("2047")}, "2047", kGrey, "100.0mA", {}},
-      {"down at 0", {Key(kKeyDown)}, "0", kBlack, "0.0mA", {0}},
-      {"up", {Paste("5"), Key(kKeyUp)}, "6", kBlack, "0.3mA", {6}},
-      {"page up near the top", {Paste("2040"), Key(kKeyPageUp)}, "2047", kBlack, "100.0mA", {2047}},
-      {"up at the top", {Paste("2047"), Key(kKeyUp)}, "2047", kBlack, "100.0mA", {2047}},
-      {"page down at 5", {Paste("5"), Key(kKeyPageDown)}, "0", kBlack, "0.0mA", {0}},
-      {"page down", {Paste("25"), Key(kKeyPageDown)}, "15", kBlack, "0.7mA", {15}},
-      {"up in an empty box", {Empty(), Key(kKeyUp)}, "1", kBlack, "0.0mA", {0, 1}},
-      {"canonical number after a blank", {Paste(" 5"), Key(kKeyF5)}, " 5", kBlack, "0.2mA", {5}},
-      {"a fraction stays", {Paste("1.5")}, "1.5", kGrey, "0.1mA", {}},
-      {"a fraction is written rounded", {Paste("1.5"), Key(kKeyF5)}, "1.5", kBlack, "0.1mA", {2}},
-      {"a step keeps the fraction", {Paste("1.5"), Key(kKeyUp)}, "2.5", kBlack, "0.1mA", {2}},
-      {"a trailing point goes", {Empty(), Type("1.")}, "1", kGrey, "0.0mA", {0, 0, 1}},
-      {"a point typed last goes at once",
-       {Empty(), Type("1.5")},
-       "15",
-       kGrey,
-       "0.7mA",
-       {0, 0, 1, 1}},
+      {"digits then a letter", {Empty(), Type("12a")}, "12", kGrey, 12, {0, 0, 1, 12}},
+      {"a lone minus sign", {Empty(), Type("-")}, "0", kGrey, 0, {0, 0}},
+      {"leading zeros", {Paste("007")}, "7", kGrey, 7, {}},
+      {"above the top", {Empty(), Type("3000")}, "2047", kGrey, 2047, {0, 0, 3, 30, 300}},
+      {"readout of 100", {Paste("100")}, "100", kGrey, 100, {}},
+      {"readout of 512", {Paste("512")}, "512", kGrey, 512, {}},
+      {"readout of 2047", {Paste("2047")}, "2047", kGrey, 2047, {}},
+      {"down at 0", {Key(kKeyDown)}, "0", kBlack, 0, {0}},
+      {"up", {Paste("5"), Key(kKeyUp)}, "6", kBlack, 6, {6}},
+      {"page up near the top", {Paste("2040"), Key(kKeyPageUp)}, "2047", kBlack, 2047, {2047}},
+      {"up at the top", {Paste("2047"), Key(kKeyUp)}, "2047", kBlack, 2047, {2047}},
+      {"page down at 5", {Paste("5"), Key(kKeyPageDown)}, "0", kBlack, 0, {0}},
+      {"page down", {Paste("25"), Key(kKeyPageDown)}, "15", kBlack, 15, {15}},
+      {"up in an empty box", {Empty(), Key(kKeyUp)}, "1", kBlack, 1, {0, 1}},
+      {"canonical number after a blank", {Paste(" 5"), Key(kKeyF5)}, " 5", kBlack, 5, {5}},
+      {"a fraction stays", {Paste("1.5")}, "1.5", kGrey, 1.5, {}},
+      {"a fraction is written rounded", {Paste("1.5"), Key(kKeyF5)}, "1.5", kBlack, 1.5, {2}},
+      {"a step keeps the fraction", {Paste("1.5"), Key(kKeyUp)}, "2.5", kBlack, 2.5, {2}},
+      {"a trailing point goes", {Empty(), Type("1.")}, "1", kGrey, 1, {0, 0, 1}},
+      {"a point typed last goes at once", {Empty(), Type("1.5")}, "15", kGrey, 15, {0, 0, 1, 1}},
       // an empty box reads as 0: the readout shows the value its next write sends
-      {"emptied box reads 0", {Paste("300"), Empty()}, "", kGrey, "0.0mA", {300}},
+      {"emptied box reads 0", {Paste("300"), Empty()}, "", kGrey, 0, {300}},
       {"emptied with backspace",
        {Paste("300"), Backspace(), Backspace(), Backspace()},
        "",
        kGrey,
-       "0.0mA",
+       0,
        {300, 30, 3}},
-      {"emptied box writes 0", {Paste("100"), Empty(), Key(kKeyF5)}, "", kBlack, "0.0mA", {100, 0}},
-      {"emptied box after the poll",
-       {Paste("300"), Empty(), Poll()},
-       "",
-       kBlack,
-       "0.0mA",
-       {300, 0}},
-      {"emptied from a fraction", {Paste("25.5"), Empty()}, "", kGrey, "0.0mA", {26}},
-      {"an exponent", {Paste("1e3")}, "1000", kGrey, "48.9mA", {}},
-      {"a leading point", {Paste(".5"), Key(kKeyF5)}, "0.5", kBlack, "0.0mA", {0}},
-      {"two minus signs", {Paste("--1")}, "0", kGrey, "0.0mA", {}},
-      {"an inner blank", {Paste("1 2")}, "12", kGrey, "0.6mA", {}},
-      {"letters only", {Paste("abc")}, "0", kGrey, "0.0mA", {}},
-      {"a negative number", {Paste("-5")}, "0", kGrey, "0.0mA", {}},
-      {"a huge number", {Paste("9e99")}, "2047", kGrey, "100.0mA", {}},
-      {"a tab before the number", {Paste("\t77")}, "77", kGrey, "3.8mA", {}},
-      {"backspace writes first", {Paste("123"), Backspace()}, "12", kGrey, "0.6mA", {123}},
+      {"emptied box writes 0", {Paste("100"), Empty(), Key(kKeyF5)}, "", kBlack, 0, {100, 0}},
+      {"emptied box after the poll", {Paste("300"), Empty(), Poll()}, "", kBlack, 0, {300, 0}},
+      {"emptied from a fraction", {Paste("25.5"), Empty()}, "", kGrey, 0, {26}},
+      {"an exponent", {Paste("1e3")}, "1000", kGrey, 1000, {}},
+      {"a leading point", {Paste(".5"), Key(kKeyF5)}, "0.5", kBlack, 0.5, {0}},
+      {"two minus signs", {Paste("--1")}, "0", kGrey, 0, {}},
+      {"an inner blank", {Paste("1 2")}, "12", kGrey, 12, {}},
+      {"letters only", {Paste("abc")}, "0", kGrey, 0, {}},
+      {"a negative number", {Paste("-5")}, "0", kGrey, 0, {}},
+      {"a huge number", {Paste("9e99")}, "2047", kGrey, 2047, {}},
+      {"a tab before the number", {Paste("\t77")}, "77", kGrey, 77, {}},
+      {"backspace writes first", {Paste("123"), Backspace()}, "12", kGrey, 12, {123}},
       {"every other key writes",
        {Paste("300"), Key(16), Key(kKeyF5)},
        "300",
        kBlack,
-       "14.7mA",
+       300,
        {300, 300}},
   };
   for (const auto& s : sequences) {
@@ -125,7 +115,7 @@ TEST(ValueEntry, OperatorSequences) {
     SCOPED_TRACE(std::string(s.name) + ": " + steps);
     EXPECT_EQ(panel.View.Text, s.text);
     EXPECT_EQ(panel.View.Colour, s.colour);
-    EXPECT_EQ(panel.View.MilliampereCaption, s.readout);
+    EXPECT_EQ(panel.View.MilliampereCaption, MilliampereReadout(s.readoutOf));
     std::string fault;
     EXPECT_EQ(WrittenValues(panel.System, &fault), s.written);
     EXPECT_EQ(fault, "");
@@ -137,11 +127,11 @@ TEST(ValueEntry, OperatorSequences) {
 TEST(ValueEntry, ReadoutShowsItsFirstCaptionUntilTheTextChanges) {
   PanelFixture panel;
   panel.Load();
-  EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
+  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
   panel.View.PressKey(kKeyF5);
-  EXPECT_EQ(panel.View.MilliampereCaption, "0mA");
+  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
   panel.View.PressKey(kKeyUp);
-  EXPECT_EQ(panel.View.MilliampereCaption, "0.0mA");
+  EXPECT_EQ(panel.View.MilliampereCaption, MilliampereReadout(0));
 }
 
 TEST(ValueEntry, TheValueWrittenIsTheNumberOnScreen) {

@@ -20,6 +20,8 @@ import traceback
 # Every Wine program the test starts, with the fixed address layout.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import fixed_layout  # noqa: E402,F401
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import panel_texts  # noqa: E402
 
 BOARD_PATH = "\\\\.\\QuorbelUsbIo0"
 DEFAULT_SERIAL = 305419896
@@ -216,7 +218,7 @@ def check_log_says_what_each_packet_means(b):
         "08 12 0A 0A D2 0C 00 00 | value 1234, pulse bit high (1 of 3)",
         "08 12 0A 0A D2 04 00 00 | value 1234, pulse bit low (2 of 3)",
         "08 12 0A 0A D2 0C 00 00 | value 1234, pulse bit high (3 of 3): the board has 1234 "
-        "(60.3 mA)",
+        f"({b.texts['readout 1234']})",
         "08 12 0B 0A 00 00 00 00 | serial number request",
         "08 12 0A 0A 05 00 00 00 | value 5, pulse bit low",
         "08 12 0A 0A 05 08 00 00 | value 5, pulse bit high (1 of 3)",
@@ -460,25 +462,25 @@ def check_changes_print_the_new_state(b):
     b.reset()
     state = ("board: {plugged}, transfers {fail}, answers {short} of 8 bytes, serial {serial}; "
              "0 handles open, {packets} logged\na serial poll reads: {reads}\n")
+    serial = b.texts["serial_prefix"]
+    no_controller = f'"{b.texts["no_controller"]}"'
     normal = dict(plugged="plugged in", fail="succeed", short=8, serial=DEFAULT_SERIAL,
-                  packets="0 packets", reads=f'"Serial Number: {DEFAULT_SERIAL}"')
+                  packets="0 packets", reads=f'"{serial}{DEFAULT_SERIAL}"')
     cases = [
-        (["serial", 513], dict(serial=513, reads='"Serial Number: 513"')),
-        (["short", 4], dict(serial=513, short=4, reads='"Serial Number: 513" (the serial number '
+        (["serial", 513], dict(serial=513, reads=f'"{serial}513"')),
+        (["short", 4], dict(serial=513, short=4, reads=f'"{serial}513" (the serial number '
                                                        'is in bytes 0-3, which a short answer '
                                                        'still holds)')),
-        (["short", 1], dict(serial=513, short=1, reads='"Serial Number: 1" (the bytes a short '
+        (["short", 1], dict(serial=513, short=1, reads=f'"{serial}1" (the bytes a short '
                                                        'answer leaves out read as 0)')),
-        (["short", 0], dict(serial=513, short=0, reads='"Serial Number: 0" (the bytes a short '
+        (["short", 0], dict(serial=513, short=0, reads=f'"{serial}0" (the bytes a short '
                                                        'answer leaves out read as 0)')),
-        (["short", 8], dict(serial=513, reads='"Serial Number: 513"')),
+        (["short", 8], dict(serial=513, reads=f'"{serial}513"')),
         (["fail", "on"], dict(serial=513, fail="fail",
-                              reads='"Serial Number: 0" (the transfer fails)')),
-        (["unplug"], dict(serial=513, fail="fail", plugged="unplugged",
-                          reads='"No controller, check USB connection."')),
-        (["fail", "off"], dict(serial=513, plugged="unplugged",
-                               reads='"No controller, check USB connection."')),
-        (["plug"], dict(serial=513, reads='"Serial Number: 513"')),
+                              reads=f'"{serial}0" (the transfer fails)')),
+        (["unplug"], dict(serial=513, fail="fail", plugged="unplugged", reads=no_controller)),
+        (["fail", "off"], dict(serial=513, plugged="unplugged", reads=no_controller)),
+        (["plug"], dict(serial=513, reads=f'"{serial}513"')),
         (["serial", DEFAULT_SERIAL], {}),
     ]
     for args, change in cases:
@@ -594,11 +596,16 @@ def setup(board):
     r = timed(board, "restart", lambda: board.standin("restart", args.prefix))
     assert r.returncode == 0, f"standin.sh restart: {r.stdout}{r.stderr}"
     board.client = Client(wine, args.client)
+    # The panel's texts as its own code makes them, which boardctl's account of a poll and of a
+    # value the board has uses.
+    r = wine.run("wine", args.probe, "texts")
+    assert r.returncode == 0, f"probe texts: {r.stdout}{r.stderr}"
+    board.texts = panel_texts.parse(r.stdout)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    for name in ("prefix", "standin", "sys", "boardctl", "client"):
+    for name in ("prefix", "standin", "sys", "boardctl", "client", "probe"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     args.prefix = os.path.abspath(args.prefix)

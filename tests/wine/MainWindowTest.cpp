@@ -978,7 +978,7 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
     const char* What;
     std::function<void()> Act;
     const char* Text;
-    const char* Readout;
+    double ReadoutOf;  // the number whose readout shows: the text's, 0 when empty
     COLORREF Colour;
     std::vector<int> Written;  // by this case's keys
   };
@@ -991,37 +991,37 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
          KeyDown(VK_UP);
        },
        "3",
-       "0.1mA",
+       3,
        black,
        {1, 2, 3}},
-      {"page up", [&] { KeyDown(VK_PRIOR); }, "13", "0.6mA", black, {13}},
-      {"typing behind the stepped text", [&] { Type("5"); }, "135", "6.6mA", grey, {13}},
-      {"leading zeros go", [&] { PasteOver("007"); }, "7", "0.3mA", grey, {}},
-      {"a trailing point goes", [&] { Type("."); }, "7", "0.3mA", grey, {7}},
-      {"another key writes", [&] { KeyDown(VK_F5); }, "7", "0.3mA", black, {7}},
+      {"page up", [&] { KeyDown(VK_PRIOR); }, "13", 13, black, {13}},
+      {"typing behind the stepped text", [&] { Type("5"); }, "135", 135, grey, {13}},
+      {"leading zeros go", [&] { PasteOver("007"); }, "7", 7, grey, {}},
+      {"a trailing point goes", [&] { Type("."); }, "7", 7, grey, {7}},
+      {"another key writes", [&] { KeyDown(VK_F5); }, "7", 7, black, {7}},
       {"page up near the top is held",
        [&] {
          PasteOver("2040");
          KeyDown(VK_PRIOR);
        },
        "2047",
-       "100.0mA",
+       2047,
        black,
        {2047}},
-      {"down from the top", [&] { KeyDown(VK_DOWN); }, "2046", "100.0mA", black, {2046}},
+      {"down from the top", [&] { KeyDown(VK_DOWN); }, "2046", 2046, black, {2046}},
       // The box refuses a fifth character and still notifies a change in some edit controls.
-      {"a fifth character is refused", [&] { Type("5"); }, "2046", "100.0mA", black, {2046}},
+      {"a fifth character is refused", [&] { Type("5"); }, "2046", 2046, black, {2046}},
       {"page down near 0 is held",
        [&] {
          PasteOver("5");
          KeyDown(VK_NEXT);
        },
        "0",
-       "0.0mA",
+       0,
        black,
        {0}},
-      {"down at 0 stays", [&] { KeyDown(VK_DOWN); }, "0", "0.0mA", black, {0}},
-      {"above the top typed", [&] { PasteOver("3000"); }, "2047", "100.0mA", grey, {}},
+      {"down at 0 stays", [&] { KeyDown(VK_DOWN); }, "0", 0, black, {0}},
+      {"above the top typed", [&] { PasteOver("3000"); }, "2047", 2047, grey, {}},
       // an empty box reads as 0, the value the next write sends
       {"emptied with the keyboard",
        [&] {
@@ -1029,17 +1029,17 @@ TEST_F(MainWindowValueBox, ShowsWhatTheHandlersSettledOnAfterEachKey) {
          KeyDown(VK_DELETE);
        },
        "",
-       "0.0mA",
+       0,
        grey,
        {2047}},
-      {"the poll writes the empty box's 0", [&] { Poll(); }, "", "0.0mA", black, {0}},
+      {"the poll writes the empty box's 0", [&] { Poll(); }, "", 0, black, {0}},
   };
   HWND readout = GetDlgItem(handle_, kMilliampereLabelId);
   for (const Case& c : cases) {
     system_.Sent.clear();
     c.Act();
     EXPECT_EQ(TextOf(box_), c.Text) << c.What;
-    EXPECT_EQ(TextOf(readout), c.Readout) << c.What;
+    EXPECT_EQ(TextOf(readout), MilliampereReadout(c.ReadoutOf)) << c.What;
     EXPECT_EQ(BoxTextColour(), c.Colour) << c.What;
     std::string fault;
     EXPECT_EQ(testing::WrittenValues(system_, &fault), c.Written) << c.What;
@@ -1057,7 +1057,7 @@ TEST_F(MainWindowValueBox, AFreshWindowTakesTheTypedNumberInPlaceOfItsText) {
   system_.Sent.clear();
   Type("100");  // each key-down writes the value as it stood before its character
   EXPECT_EQ(TextOf(box_), "100");
-  EXPECT_EQ(TextOf(GetDlgItem(handle_, kMilliampereLabelId)), "4.9mA");
+  EXPECT_EQ(TextOf(GetDlgItem(handle_, kMilliampereLabelId)), MilliampereReadout(100));
   EXPECT_EQ(testing::WrittenValues(system_), (std::vector<int>{0, 1, 10}));
   KeyDown(VK_F5);
   EXPECT_EQ(testing::WrittenValues(system_), (std::vector<int>{0, 1, 10, 100}));
@@ -1084,7 +1084,7 @@ TEST_F(MainWindowValueBox, ItsTooltipSaysWhatToEnter) {
   tool.uId = reinterpret_cast<UINT_PTR>(box_);  // the tool is the box itself
   tool.lpszText = text;
   SendMessageW(tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-  EXPECT_STREQ(text, L"Enter number 0 to 2047 or use arrow keys.");
+  EXPECT_EQ(std::wstring(text), WideFromUtf8(kValueBoxTooltip));
 }
 
 TEST_F(MainWindowValueBox, ShowsItsTextCentred) {
@@ -1202,7 +1202,7 @@ TEST_F(MainWindowEnd, CreationAndDestructionMessagesOutsideTheirMomentChangeNoth
 
   EXPECT_EQ(window_.Handle(), handle_);
   EXPECT_EQ(GetWindowLongPtrW(handle_, GWLP_USERDATA), object);
-  EXPECT_EQ(WindowTextOf(handle_), L"Quorbel");
+  EXPECT_EQ(WindowTextOf(handle_), WideFromUtf8(kWindowCaption));
   EXPECT_FALSE(TakeQuitMessage()) << "the event loop goes on";
   // The poll still reaches the handlers, and the value box still reaches the form.
   SetWindowTextW(label, L"");

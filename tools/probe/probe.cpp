@@ -26,6 +26,9 @@
 //   probe create-again CAPTION               sends the window WM_NCCREATE and WM_CREATE again,
 //                                            the creation parameter a zeroed block placed in
 //                                            the panel
+//   probe texts                              the texts the panel shows, as its own code makes
+//                                            them, and the readout of every value (no window
+//                                            needed)
 //
 // Exit codes: 0 done, 1 not met in time (or no window), 2 bad arguments.
 #include <oleacc.h>
@@ -36,10 +39,12 @@
 #include <string>
 #include <vector>
 
+#include "panel/MainForm.h"
+#include "panel/WindowTexts.h"
+
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"QuorbelPanelWindow";
-constexpr wchar_t kPanelCaption[] = L"Quorbel";
 constexpr DWORD kPollMs = 20;
 
 std::string Utf8(const std::wstring& wide) {
@@ -59,7 +64,7 @@ std::wstring Wide(const char* text) {
   return wide;
 }
 
-HWND FindPanel() { return FindWindowW(kPanelClass, kPanelCaption); }
+HWND FindPanel() { return FindWindowW(kPanelClass, Wide(quorbel::kWindowCaption).c_str()); }
 
 // The text through WM_GETTEXT, which crosses processes.
 std::wstring TextOf(HWND window) {
@@ -427,12 +432,28 @@ int CreateAgain(const char* caption) {
   return 0;
 }
 
+// The texts the panel shows, as its own code makes them, one "name=text" a line, then the
+// readout of every value the box holds, 0 to 2047, as "readout N=text". Tests read this rather
+// than spelling the texts out.
+int Texts() {
+  std::printf(
+      "caption=%s\nexit_button=%s\nfirst_value=%s\nfirst_readout=%s\ntooltip=%s\n"
+      "serial_prefix=%s\nno_controller=%s\n",
+      quorbel::kWindowCaption, quorbel::kExitButtonCaption, quorbel::kValueBoxText,
+      quorbel::kMilliampereLabelCaption, quorbel::kValueBoxTooltip, quorbel::kSerialNumberPrefix,
+      quorbel::kNoControllerText);
+  for (int value = 0; value <= static_cast<int>(quorbel::kDacMaximum); ++value) {
+    std::printf("readout %d=%s\n", value, quorbel::MilliampereReadout(value).c_str());
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: probe wait [timeout_ms] | dump | text ID | wait-text ID TEXT [timeout_ms]"
                " | alive [timeout_ms] | windows | panels | minimize [timeout_ms] | access ID"
                " | repaint ID | post ID MESSAGE WPARAM LPARAM | send ID MESSAGE WPARAM LPARAM"
-               " | settext ID PIECE... | create-again CAPTION\n");
+               " | settext ID PIECE... | create-again CAPTION | texts\n");
   return 2;
 }
 
@@ -457,5 +478,6 @@ int main(int argc, char** argv) {
   if (command == "send" && argc == 6) return Send(argv[2], argv[3], argv[4], argv[5]);
   if (command == "settext" && argc >= 4) return SetText(argv[2], argc - 3, argv + 3);
   if (command == "create-again" && argc == 3) return CreateAgain(argv[2]);
+  if (command == "texts" && argc == 2) return Texts();
   return Usage();
 }
