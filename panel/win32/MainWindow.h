@@ -84,7 +84,7 @@ class MainWindow final : public FormView {
   BOOL(WINAPI* retrieveMessage_)(MSG*, HWND, UINT, UINT);
   UniqueHook postedSystemMessages_;  // made WM_NULL as the thread takes them
   ComApartment comApartment_;        // outlives what the window holds of COM
-  WindowPlacement placement_;
+  Placement placement_;
   StatusLine statusLine_;  // lblSerNum
   ValueBox valueBox_;      // txtCurrent
   FontsAndIcons fontsAndIcons_;

@@ -64,17 +64,17 @@ bool IsScaleFactorDpi(int dpi) {
   return dpi >= kLowestScaleFactorDpi && dpi <= kHighestScaleFactorDpi;
 }
 
-RECT WindowPlacement::FrameAt(int dpi) const {
+RECT Placement::FrameAt(int dpi) const {
   return functions_.FrameAround(ClientSizeAt(dpi), style_, exStyle_, dpi);
 }
 
-RECT WindowPlacement::FrameOnScreen(POINT corner, int dpi) const {
+RECT Placement::FrameOnScreen(POINT corner, int dpi) const {
   RECT frame = FrameAt(dpi);
   OffsetRect(&frame, corner.x, corner.y);
   return frame;
 }
 
-POINT WindowPlacement::CornerOnWorkArea(POINT corner, int dpi) const {
+POINT Placement::CornerOnWorkArea(POINT corner, int dpi) const {
   const RECT frame = FrameOnScreen(corner, dpi);
   const RECT area = functions_.WorkAreaFor(frame);
   const PixelShift shift =
@@ -83,7 +83,7 @@ POINT WindowPlacement::CornerOnWorkArea(POINT corner, int dpi) const {
   return POINT{corner.x + shift.X, corner.y + shift.Y};
 }
 
-RECT WindowPlacement::CreationFrame() {
+RECT Placement::CreationFrame() {
   // The place depends on the DPI and the DPI on the monitor at the place: the monitor where the
   // place at 96 dpi lies gives the DPI to place the window at.
   const int dpi = functions_.DpiForFrame(
@@ -97,7 +97,7 @@ RECT WindowPlacement::CreationFrame() {
   return FrameOnScreen(corner_, dpi_);
 }
 
-void WindowPlacement::FitCreated(HWND window) {
+void Placement::FitCreated(HWND window) {
   const int given = functions_.WindowDpi(window);
   if (given != dpi_) {
     // The system put the window on a monitor other than the one foreseen.
@@ -107,7 +107,7 @@ void WindowPlacement::FitCreated(HWND window) {
   FitClientArea(window, corner_, ClientSizeAt(dpi_));
 }
 
-bool WindowPlacement::OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+bool Placement::OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
   // A DPI that no scale factor gives is no monitor's: the window keeps its layout. Windows gives
   // both DPIs of the message the same.
   const int dpi = LOWORD(wParam);
@@ -144,7 +144,7 @@ bool WindowPlacement::OnDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-LRESULT WindowPlacement::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) const {
+LRESULT Placement::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) const {
   // Without a size to write, FALSE leaves the scaling to the system.
   const int dpi = static_cast<int>(wParam);
   if (lParam == 0 || !IsScaleFactorDpi(dpi)) return FALSE;
@@ -155,7 +155,7 @@ LRESULT WindowPlacement::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) const 
   return TRUE;
 }
 
-void WindowPlacement::OnSize(HWND window, WPARAM wParam) {
+void Placement::OnSize(HWND window, WPARAM wParam) {
   if (wParam != SIZE_RESTORED || !fitOnRestore_) return;
   fitOnRestore_ = false;
   FitClientArea(window, ClientCorner(window), ClientSizeAt(dpi_));

@@ -19,9 +19,9 @@ bool IsScaleFactorDpi(int dpi);
 // asked to.
 void ShowFirstTime(HWND window, int showCommand);
 
-class WindowPlacement {
+class Placement {
  public:
-  WindowPlacement(DpiFunctions functions, DWORD style, DWORD exStyle)
+  Placement(DpiFunctions functions, DWORD style, DWORD exStyle)
       : functions_(functions), style_(style), exStyle_(exStyle) {}
 
   const DpiFunctions& Functions() const { return functions_; }
