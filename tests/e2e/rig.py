@@ -628,6 +628,7 @@ SERIAL_REQUEST_BYTES = [8, 18, 11, 10, 0, 0, 0, 0]
 
 
 def is_poll(line):
+    """True for a log line of a serial request."""
     return parse_packet(line)[0] == SERIAL_REQUEST_BYTES
 
 

@@ -82,6 +82,7 @@ class SerialPoll(unittest.TestCase):
         _, opens_before = rig.handles()
         while len(rig.packets()) < 5 * 4:
             rig.wait_handles(0, timeout=0.5)
+            time.sleep(0.05)
         rig.wait_handles(0)
         _, opens_after = rig.handles()
         ticks = [event for event in events(rig.packets()) if event[0] == "poll"]
