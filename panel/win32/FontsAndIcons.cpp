@@ -1,5 +1,6 @@
 #include "panel/win32/FontsAndIcons.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "panel/win32/ResourceIds.h"
@@ -7,6 +8,10 @@
 namespace quorbel {
 
 namespace {
+
+// No text is made smaller than this many pixels high: smaller still, it would fit but could not
+// be read.
+constexpr LONG kSmallestFontHeight = 6;
 
 UniqueFont SystemFont(const DpiFunctions& functions, int dpi,
                       bool (DpiFunctions::*which)(int, LOGFONTW&) const) {
@@ -16,18 +21,57 @@ UniqueFont SystemFont(const DpiFunctions& functions, int dpi,
 
 }  // namespace
 
+bool TextsFit(HFONT font, const TextRoom& room) {
+  HDC dc = GetDC(room.Control);
+  if (dc == nullptr) return true;
+  const HGDIOBJ before = SelectObject(dc, font);
+  bool fits = true;
+  for (const std::wstring& text : room.Texts) {
+    RECT needed{0, 0, room.Room.cx, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, room.Format | DT_CALCRECT);
+    fits = fits && needed.right <= room.Room.cx && needed.bottom <= room.Room.cy;
+  }
+  SelectObject(dc, before);
+  ReleaseDC(room.Control, dc);
+  return fits;
+}
+
+LOGFONTW FontThatFits(LOGFONTW font, const TextRoom& room) {
+  // A negative height is the characters' height, a positive one the cell's: either way, one
+  // pixel smaller at each step.
+  const LONG sign = font.lfHeight < 0 ? -1 : 1;
+  for (;;) {
+    const UniqueFont candidate(CreateFontIndirectW(&font));
+    if (!candidate || TextsFit(candidate.Get(), room) ||
+        font.lfHeight * sign <= kSmallestFontHeight) {
+      return font;
+    }
+    font.lfHeight -= sign;
+  }
+}
+
 FontsAndIcons::FontsAndIcons()
     : loadIconWithScaleDown_(SystemFunction<decltype(loadIconWithScaleDown_)>(
           GetModuleHandleW(L"comctl32.dll"), "LoadIconWithScaleDown")) {}
 
 void FontsAndIcons::SetFonts(const DpiFunctions& functions, int dpi,
-                             std::initializer_list<HWND> controls, HWND tooltip) {
-  UniqueFont font = SystemFont(functions, dpi, &DpiFunctions::MessageFont);
-  if (font) {
-    for (HWND control : controls) {
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+                             const std::vector<TextRoom>& controls, HWND tooltip) {
+  LOGFONTW messageFont{};
+  if (functions.MessageFont(dpi, messageFont)) {
+    std::vector<UniqueFont> fonts;
+    for (const TextRoom& control : controls) {
+      const LOGFONTW fitted = FontThatFits(messageFont, control);
+      fonts.emplace_back(CreateFontIndirectW(&fitted));
     }
-    font_ = std::move(font);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (!fonts[i]) continue;
+      SendMessageW(controls[i].Control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[i].Get()), TRUE);
+    }
+    // The fonts the controls no longer use go; a font that could not be made keeps its control's.
+    for (std::size_t i = 0; i < fonts.size() && i < fonts_.size(); ++i) {
+      if (!fonts[i]) fonts[i] = std::move(fonts_[i]);
+    }
+    fonts_ = std::move(fonts);
   }
   UniqueFont tooltipFont = SystemFont(functions, dpi, &DpiFunctions::StatusFont);
   if (tooltip != nullptr && tooltipFont) {

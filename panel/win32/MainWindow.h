@@ -74,6 +74,9 @@ class MainWindow final : public FormView {
   void DestroyTheWindow();
   // The controls' rectangles, fonts and the icons at the window's DPI.
   void LayOut();
+  // The controls' fonts at the window's DPI and the system's text size, each made to fit its
+  // control.
+  void FitFonts();
   void OnCommand(int controlId, int notification);
   // True when the focus was placed and the system must not place it.
   bool OnActivate(WORD state, bool minimized);
