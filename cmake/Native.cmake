@@ -4,6 +4,7 @@ include(GoogleTest)
 add_subdirectory(tests/native)
 add_subdirectory(tests/layering)
 add_subdirectory(tests/commands)
+add_subdirectory(tests/workflow)
 
 # The portable libraries also compile with clang++, warnings as errors and no extension allowed,
 # when this tree is built with another compiler.

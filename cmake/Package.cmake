@@ -1,7 +1,9 @@
 # The release: `cmake --workflow --preset package` writes
 # build/package/quorbel-panel-<version>-win64.zip with the stripped exe and a README for Windows
-# users, in one folder (`cmake --build --preset windows --target package` the same zip from the
-# Windows tree, into build/windows/package/).
+# users, in one folder, and beside it the Windows check kit,
+# quorbel-windows-check-<version>-win64.zip (kit/CMakeLists.txt says what it holds).
+# `cmake --build --preset windows --target package` makes the same zips from the Windows tree,
+# into build/windows/package/.
 configure_file(${PROJECT_SOURCE_DIR}/app/README-Windows.txt ${CMAKE_BINARY_DIR}/package-readme.txt
   @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS quorbel RUNTIME DESTINATION . COMPONENT panel)
@@ -14,9 +16,13 @@ set(CPACK_PACKAGE_VENDOR Quorbel)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
-# The panel alone: whatever else of the build may install is no part of the release.
-set(CPACK_COMPONENTS_ALL panel)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+# One zip each: the release (the panel alone) and the kit; whatever else of the build may install
+# is in neither.
+set(CPACK_COMPONENTS_ALL panel kit)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_ARCHIVE_PANEL_FILE_NAME quorbel-panel-${PROJECT_VERSION}-win64)
+set(CPACK_ARCHIVE_KIT_FILE_NAME quorbel-windows-check-${PROJECT_VERSION}-win64)
 # The same zip from every build of one commit, in any folder: its date is SOURCE_DATE_EPOCH when
 # that is set, else the commit's time (else 1980-01-01, the earliest a zip can hold): the zip,
 # as cpack writes it, is written again with that date on every entry and no other time, owner

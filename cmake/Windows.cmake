@@ -26,9 +26,12 @@ include(cmake/TestVerdict.cmake)
 
 add_subdirectory(standin)
 add_subdirectory(tests/wine)
+# The Windows check kit: after tests/wine, whose programs it holds.
+add_subdirectory(kit)
 add_subdirectory(fuzz)
 add_subdirectory(tests/standin)
 add_subdirectory(tests/e2e)
+add_subdirectory(tests/kit)
 add_subdirectory(tests/commands)
 
 # Benchmark programs, run by bench/run.sh (only a smoke run under ctest).

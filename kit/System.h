@@ -1,0 +1,62 @@
+// What the kit's programs ask of the system beyond its plain calls: functions that not every
+// supported Windows has, looked up at run time, and the per-monitor DPI awareness that makes the
+// system tell this process each monitor's own DPI and every window's rectangle in real pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace quorbel::kit {
+
+// A function of a system DLL by name, or null where the system has none.
+template <typename Function>
+Function SystemFunction(const wchar_t* module, const char* name) {
+  HMODULE loaded = GetModuleHandleW(module);
+  if (loaded == nullptr) loaded = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (loaded == nullptr) return nullptr;
+  // The generic void() form converts to the real signature without a cast-function-type warning.
+  const auto generic = reinterpret_cast<void (*)()>(GetProcAddress(loaded, name));
+  return reinterpret_cast<Function>(generic);
+}
+
+// Per-monitor aware (v2 where the system has it, as the panel's manifest asks): without it a
+// process on a scaled display is told 96 DPI and rectangles scaled down to it.
+inline bool BecomePerMonitorDpiAware() {
+  using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  if (const auto set = SystemFunction<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    return set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
+           set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+  }
+  // Windows 8.1 and 10 before 1703: the process-wide form (2: per-monitor aware).
+  using SetAwareness = HRESULT(WINAPI*)(int);
+  const auto set = SystemFunction<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness");
+  return set != nullptr && SUCCEEDED(set(2));
+}
+
+// A monitor's effective DPI (the one its display scale gives), 0 where the system cannot say.
+inline UINT MonitorDpi(HMONITOR monitor) {
+  using GetDpi = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  const auto get = SystemFunction<GetDpi>(L"shcore.dll", "GetDpiForMonitor");
+  UINT x = 0;
+  UINT y = 0;
+  if (get == nullptr || FAILED(get(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y))) return 0;
+  return y;
+}
+
+// The system's text for an error number, on one line, without its closing full stop and break.
+inline std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string said = length > 0 ? std::string(text, length) : std::string();
+  LocalFree(text);
+  for (char& c : said) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  while (!said.empty() && (said.back() == ' ' || said.back() == '.')) said.pop_back();
+  return "error " + std::to_string(error) + (said.empty() ? "" : ": " + said);
+}
+
+}  // namespace quorbel::kit
