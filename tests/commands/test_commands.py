@@ -385,10 +385,12 @@ class FaultMatrix(unittest.TestCase):
 
 class Package(unittest.TestCase):
     """The package workflow from a clean tree, twice: in the source folder as documented, and in
-    a copy of the same files in another folder (another path, another length). The exe and the
-    zip come out byte for byte the same, and only what the zip holds is built."""
+    a copy of the same files in another folder (another path, another length). The exe, the
+    release zip and the check kit's zip come out byte for byte the same, and only what the zips
+    hold is built."""
 
     ZIP = "quorbel-panel-*-win64.zip"
+    KIT = "quorbel-windows-check-*-win64.zip"
 
     def build(self, folder):
         shutil.rmtree(folder / "build" / "package", ignore_errors=True)
@@ -399,16 +401,19 @@ class Package(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-4000:] + result.stderr[-4000:])
         tree = folder / "build" / "package"
         (archive,) = tree.glob(self.ZIP)
-        return tree, archive
+        (kit,) = tree.glob(self.KIT)
+        return tree, archive, kit
 
     def test_release_zip_the_same_from_two_folders(self):
-        tree, archive = self.build(SOURCE_DIR)
+        tree, archive, kit = self.build(SOURCE_DIR)
         built = [line.split("\t")[3] for line in (tree / ".ninja_log").read_text().splitlines()
                  if not line.startswith("#")]
         self.assertIn("app/quorbel.exe", built)
+        self.assertIn("tests/wine/quorbel_wine_window_tests.exe", built)
+        # The kit holds the test programs of tests/wine (and so GoogleTest), less the registry's.
         self.assertEqual([name for name in built if re.search(
-            r"^(tests|bench|tools|standin|fuzz|googletest)/|gtest|gmock", name)], [],
-            "the package workflow built more than the zip holds")
+            r"^(bench|tools|standin|fuzz)/|^tests/(?!wine/)|quorbel_wine_tests|gmock", name)], [],
+            "the package workflow built more than the zips hold")
         with tempfile.TemporaryDirectory(prefix="another-folder-") as other:
             # The same files as the source folder's, its git metadata included (the zip's date
             # is the commit's), without any build.
@@ -416,10 +421,11 @@ class Package(unittest.TestCase):
             shutil.copytree(SOURCE_DIR, copy, symlinks=True,
                             ignore=lambda folder, names: ["build"] if Path(folder) == SOURCE_DIR
                             else [])
-            other_tree, other_archive = self.build(copy)
+            other_tree, other_archive, other_kit = self.build(copy)
             for what, ours, theirs in [("exe", tree / "app" / "quorbel.exe",
                                         other_tree / "app" / "quorbel.exe"),
-                                       ("zip", archive, other_archive)]:
+                                       ("zip", archive, other_archive),
+                                       ("kit's zip", kit, other_kit)]:
                 with self.subTest(what):
                     self.assertTrue(ours.read_bytes() == theirs.read_bytes(),
                                     f"the {what} differs between {SOURCE_DIR} and {copy}")

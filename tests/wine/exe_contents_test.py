@@ -412,9 +412,10 @@ class ReleasedExe(ExeContents, unittest.TestCase):
         cls.workdir = Path(tempfile.mkdtemp(prefix="exe-contents-"))
         subprocess.run([ARGS.cpack, "--config", str(ARGS.cpack_config), "-B", str(cls.workdir)],
                        check=True, stdout=subprocess.DEVNULL)
-        archives = list(cls.workdir.glob("*.zip"))
+        # The release zip; the check kit's beside it is tests/kit's.
+        archives = list(cls.workdir.glob("quorbel-panel-*.zip"))
         if len(archives) != 1:
-            raise AssertionError(f"cpack made {archives}, not one zip")
+            raise AssertionError(f"cpack made {archives}, not one release zip")
         with zipfile.ZipFile(archives[0]) as archive:
             cls.names = archive.namelist()
             archive.extractall(cls.workdir / "unpacked")

@@ -1,0 +1,258 @@
+"""The Windows check kit as it is shipped: the zip that cpack makes beside the release zip, and its
+runner (run-checks.cmd) under Wine, unzipped into a private prefix as a person would unzip it.
+
+    python3 -m unittest test_kit.Contents      what the zip holds (no Wine needed)
+    python3 -m unittest test_kit.PassingRun    with the stand-in board: every check passes
+    python3 -m unittest test_kit.FailingRun    no board, and a test program that fails on purpose
+
+The environment names the build (tests/kit/CMakeLists.txt sets it)."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+import rig  # noqa: E402
+
+VERSION = os.environ["QUORBEL_KIT_VERSION"]
+KIT_ZIP = f"quorbel-windows-check-{VERSION}-win64.zip"
+RELEASE_ZIP = f"quorbel-panel-{VERSION}-win64.zip"
+PROGRAMS = os.environ["QUORBEL_KIT_PROGRAMS"].split(":")
+TEST_PROGRAMS = [Path(name).stem for name in PROGRAMS if name.startswith("tests/")]
+STANDIN_SERIAL = "305419896"
+SERIAL_REQUEST = "08 12 0B 0A 00 00 00 00"
+# What every Windows 10 has in its system folder; the kit installs nothing.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll",
+               "msvcrt.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll", "shell32.dll",
+               "ntdll.dll"}
+
+
+def make_zips(folder):
+    """Both zips as the package step makes them, from this build: {name: path}."""
+    subprocess.run([os.environ["QUORBEL_CPACK"], "--config", os.environ["QUORBEL_CPACK_CONFIG"],
+                    "-B", str(folder)], check=True, stdout=subprocess.DEVNULL)
+    return {path.name: path for path in Path(folder).glob("*.zip")}
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Contents(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.workdir = Path(tempfile.mkdtemp(prefix="kit-contents-",
+                                            dir=os.environ["QUORBEL_BUILD_DIR"]))
+        cls.zips = make_zips(cls.workdir)
+        with zipfile.ZipFile(cls.zips[KIT_ZIP]) as kit:
+            cls.names = kit.namelist()
+            kit.extractall(cls.workdir / "kit")
+        cls.kit = cls.workdir / "kit" / KIT_ZIP.removesuffix(".zip")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.workdir, ignore_errors=True)
+
+    def test_the_kit_is_a_second_zip_beside_the_unchanged_release(self):
+        self.assertEqual(sorted(self.zips), sorted([KIT_ZIP, RELEASE_ZIP]))
+        with zipfile.ZipFile(self.zips[RELEASE_ZIP]) as release:
+            self.assertEqual(release.namelist(), [f"{RELEASE_ZIP[:-4]}/README.txt",
+                                                  f"{RELEASE_ZIP[:-4]}/quorbel.exe"])
+            released_exe = release.read(f"{RELEASE_ZIP[:-4]}/quorbel.exe")
+        self.assertTrue((self.kit / "quorbel.exe").read_bytes() == released_exe,
+                        "the kit's panel is not the released one")
+
+    def test_one_folder_with_the_runner_its_readme_and_every_program(self):
+        self.assertEqual({name.split("/")[0] for name in self.names}, {KIT_ZIP[:-4]})
+        files = sorted(name.split("/", 1)[1] for name in self.names if not name.endswith("/"))
+        self.assertEqual(files, sorted(["README.txt", "run-checks.cmd"] + PROGRAMS))
+        self.assertIn("tests/quorbel_wine_window_tests.exe", files)
+        self.assertNotIn("tests/quorbel_wine_tests.exe", files,
+                         "the registry test writes the board driver's own value")
+
+    def test_every_program_needs_only_what_windows_has(self):
+        for name in PROGRAMS:
+            with self.subTest(name):
+                headers = subprocess.run([os.environ["QUORBEL_OBJDUMP"], "-p", "-h",
+                                          str(self.kit / name)], check=True, capture_output=True,
+                                         text=True).stdout
+                dlls = {dll.lower() for dll in re.findall(r"DLL Name: (\S+)", headers)}
+                self.assertTrue(dlls, "no import table read")
+                self.assertLessEqual(dlls, SYSTEM_DLLS)
+                self.assertNotIn(".debug", headers, "not stripped")
+
+    def test_runner_and_readme_have_windows_line_ends_and_the_version(self):
+        for name in ("run-checks.cmd", "README.txt"):
+            with self.subTest(name):
+                data = (self.kit / name).read_bytes()
+                self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), "a line without CR")
+                self.assertNotIn(b"@PROJECT_VERSION@", data)
+                self.assertIn(VERSION.encode(), data)
+        readme = (self.kit / "README.txt").read_text()
+        for needed in ("run-checks.cmd", "report.txt", "serial number requests (command 11)",
+                       "writes the value 0 (0 mA)", "no administrator rights", "about a minute",
+                       "Send back"):
+            with self.subTest(needed):
+                self.assertIn(needed, readme)
+
+
+class KitRun(unittest.TestCase):
+    """The kit unzipped into a rig's folder (a private prefix and display), run as a script runs
+    it: cmd, the runner, /batch."""
+
+    BOARD = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = rig.Rig(f"kit-{cls.__name__}", board=cls.BOARD)
+        cls.rig.start()
+        try:
+            zips = make_zips(cls.rig.workdir / "zips")
+            with zipfile.ZipFile(zips[KIT_ZIP]) as kit:
+                kit.extractall(cls.rig.workdir)
+            cls.kit = cls.rig.workdir / KIT_ZIP.removesuffix(".zip")
+            cls.prepare()
+            cls.unzipped = sorted(p.relative_to(cls.kit).as_posix() for p in cls.kit.rglob("*"))
+            cls.result = cls.rig.wine_cmd(["cmd", "/c", windows_path(cls.kit / "run-checks.cmd"),
+                                           "/batch"], check=False, timeout=400)
+            cls.report = (cls.kit / "report.txt").read_text(errors="replace").replace("\r\n",
+                                                                                      "\n")
+        except BaseException:
+            cls.rig.stop()
+            raise
+
+    @classmethod
+    def prepare(cls):
+        pass
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.stop()
+
+    def section(self, name):
+        """The report's lines for one check, its verdict line first."""
+        match = re.search(rf"^== {re.escape(name)}: .*?(?=^== |^\n|\Z)", self.report, re.M | re.S)
+        self.assertIsNotNone(match, f"no check {name!r} in the report:\n{self.report}")
+        return match.group(0)
+
+    def assert_verdict(self, name, verdict):
+        self.assertRegex(self.section(name).splitlines()[0], rf"^== {re.escape(name)}: {verdict}",
+                         self.report)
+
+    def test_the_report_opens_with_windows_and_the_monitors(self):
+        self.assertRegex(self.report, rf"^Quorbel Windows check kit {re.escape(VERSION)}, report ")
+        self.assertRegex(self.report, r"(?m)^Windows: .*version \d+\.\d+, build \d+")
+        self.assertRegex(self.report, r"(?m)^Wine: \d")
+        self.assert_verdict("display scale of monitor 1", "passed")
+        self.assertIn("display scale 100 % (96 DPI)", self.section("display scale of monitor 1"))
+        self.assert_verdict("display scale of monitor 2", "not run")
+        self.assertIn("this PC shows 1 monitor", self.section("display scale of monitor 2"))
+
+    def test_the_report_is_the_one_file_the_run_leaves_beside_the_kit(self):
+        now = sorted(p.relative_to(self.kit).as_posix() for p in self.kit.rglob("*"))
+        self.assertEqual(now, sorted(self.unzipped + ["report.txt"]))
+
+
+class PassingRun(KitRun):
+    def test_every_check_passes_and_the_runner_says_so(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stdout + self.report)
+        closing = f"{2 + 1 + len(TEST_PROGRAMS)} passed, 0 failed, 1 not run"
+        self.assertEqual(self.report.rstrip("\n").splitlines()[-1], closing, self.report)
+        self.assertIn(closing, self.result.stdout)
+        for name in ["panel", "board, read only"] + TEST_PROGRAMS:
+            with self.subTest(name):
+                self.assert_verdict(name, "passed")
+        self.assertIn("[  PASSED  ]", self.section("quorbel_wine_window_tests"))
+
+    def test_the_panel_check_reads_the_window_and_the_boards_serial(self):
+        panel = self.section("panel")
+        self.assertNotIn("FAILED", panel)
+        for seen in ('ok: caption "Quorbel"', "ok: value box at ", "ok: Exit button reads",
+                     "text selected from 0 to 1",
+                     f'2.00 s after the window appeared: "Serial Number: {STANDIN_SERIAL}"',
+                     "ok: a second start ended after", "ok: 1 panel window shown afterwards",
+                     "the panel ended after"):
+            with self.subTest(seen):
+                self.assertIn(seen, panel)
+
+    def test_the_board_check_reports_the_serial_and_the_transfer_times(self):
+        board = self.section("board, read only")
+        self.assertIn('device name "\\\\.\\QuorbelUsbIo0" (REG_SZ', board)
+        self.assertIn(f"serial numbers: {STANDIN_SERIAL} (100 times)", board)
+        self.assertRegex(board, r"each transfer \(DeviceIoControl\): minimum \d+\.\d{3} ms, "
+                                r"median \d+\.\d{3} ms, maximum \d+\.\d{3} ms")
+        self.assertIn(f'would read "Serial Number: {STANDIN_SERIAL}"', board)
+
+    def check_board(self):
+        result = self.rig.wine_cmd([self.kit / "check-board.exe"], check=False, tool=False)
+        return result.returncode, result.stdout.replace("\r\n", "\n")
+
+    def test_the_board_check_sends_serial_number_requests_alone(self):
+        self.rig.boardctl("clear")
+        self.rig.boardctl("serial", "513")
+        code, said = self.check_board()
+        self.assertEqual(code, 0, said)
+        self.assertIn("serial numbers: 513 (100 times)", said)
+        self.assertEqual(self.rig.packets(), [SERIAL_REQUEST] * 100)
+        self.rig.boardctl("serial", STANDIN_SERIAL)
+
+    def test_the_board_check_fails_on_failing_transfers_and_is_not_run_unplugged(self):
+        try:
+            self.rig.boardctl("fail", "on")
+            code, said = self.check_board()
+            self.assertEqual(code, 1, said)
+            self.assertIn("FAILED: 100 of 100 requests were not answered", said)
+            self.assertIn('would read "Serial Number: 0"', said)
+            self.rig.boardctl("fail", "off")
+            self.rig.boardctl("unplug")
+            code, said = self.check_board()
+            self.assertEqual(code, 3, said)
+            self.assertIn("not run: the driver names a device that is not there", said)
+            self.assertIn("error 2", said)
+        finally:
+            self.rig.boardctl("fail", "off")
+            self.rig.boardctl("plug")
+
+
+class FailingRun(KitRun):
+    """No board in the prefix, and beside the kit's test programs one whose case fails."""
+
+    BOARD = False
+
+    @classmethod
+    def prepare(cls):
+        shutil.copy(os.environ["QUORBEL_KIT_FAILING_CASE"], cls.kit / "tests")
+
+    def test_the_failure_is_counted_and_the_exit_code_says_so(self):
+        self.assertEqual(self.result.returncode, 1, self.result.stdout + self.report)
+        closing = f"{1 + 1 + len(TEST_PROGRAMS)} passed, 1 failed, 2 not run"
+        self.assertEqual(self.report.rstrip("\n").splitlines()[-1], closing, self.report)
+        self.assertIn(closing, self.result.stdout)
+
+    def test_the_report_names_the_failing_case_and_its_message(self):
+        failing = self.section("quorbel_kit_failing_case")
+        self.assertRegex(failing.splitlines()[0], r"FAILED, exit code 1$")
+        self.assertIn("KitRunnerFailure.ThisCaseFailsOnPurpose", failing)
+        self.assertIn("the failure the kit's report must show", failing)
+        for name in TEST_PROGRAMS:
+            with self.subTest(name):
+                self.assert_verdict(name, "passed")
+
+    def test_without_the_board_its_check_is_not_run_and_the_panel_check_passes(self):
+        self.assert_verdict("board, read only", "not run")
+        self.assertIn("no DeviceName value", self.section("board, read only"))
+        self.assert_verdict("panel", "passed")
+        self.assertIn('"No controller, check USB connection."', self.section("panel"))
+
+
+
+del KitRun  # a base, not a test of its own
+
+if __name__ == "__main__":
+    unittest.main()
