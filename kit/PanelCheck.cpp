@@ -42,6 +42,51 @@ constexpr Control kControls[] = {
     {IDCANCEL, "Exit button", kExitButtonTwips, "&Exit"},
 };
 
+// What screen readers are told of the status line while the check waits: the system's name
+// changes (each time its text is set) and the panel's own live-region announcements. Counted
+// through an out-of-context hook, whose events come as messages to this thread.
+class StatusLineEvents {
+ public:
+  StatusLineEvents(DWORD process, HWND label) {
+    label_ = label;
+    hook_ = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                            &StatusLineEvents::OnEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+  }
+  ~StatusLineEvents() {
+    if (hook_ != nullptr) UnhookWinEvent(hook_);
+    label_ = nullptr;
+  }
+  StatusLineEvents(const StatusLineEvents&) = delete;
+  StatusLineEvents& operator=(const StatusLineEvents&) = delete;
+
+  bool Hooked() const { return hook_ != nullptr; }
+  // Waits, handing the hook its events meanwhile.
+  static void Wait(DWORD milliseconds) {
+    const ULONGLONG until = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+  }
+  static int NameChanges() { return nameChanges_; }
+  static int Announcements() { return announcements_; }
+
+ private:
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD,
+                               DWORD) {
+    if (window != label_ || object != OBJID_WINDOW) return;
+    if (event == EVENT_OBJECT_NAMECHANGE) ++nameChanges_;
+    if (event == EVENT_OBJECT_LIVEREGIONCHANGED) ++announcements_;
+  }
+
+  // The hook's callback has no context of its own: one counter pair for the program's one check.
+  static inline HWND label_ = nullptr;
+  static inline int nameChanges_ = 0;
+  static inline int announcements_ = 0;
+  HWINEVENTHOOK hook_ = nullptr;
+};
+
 class Check {
  public:
   explicit Check(std::wstring panel) : panel_(std::move(panel)) {}
@@ -277,11 +322,20 @@ int Check::Run() {
   const ULONGLONG shown = GetTickCount64();
   Say("started %s: its window shown after %s", Utf8(panel_).c_str(),
       Seconds(SecondsSince(started)).c_str());
+  const StatusLineEvents events(GetProcessId(process), GetDlgItem(window, 100));
   ReadWindow(window);
 
   const ULONGLONG elapsed = GetTickCount64() - shown;
-  if (elapsed < kStatusAfterMs) Sleep(static_cast<DWORD>(kStatusAfterMs - elapsed));
+  if (elapsed < kStatusAfterMs)
+    StatusLineEvents::Wait(static_cast<DWORD>(kStatusAfterMs - elapsed));
   const std::string status = TextOf(GetDlgItem(window, 100));
+  if (events.Hooked()) {
+    Say("screen readers were told of the status line meanwhile: %d name change%s (Windows "
+        "raises one each time its text is set) and %d live-region announcement%s (the panel "
+        "raises one each time the line changes); under Wine this check sees neither",
+        StatusLineEvents::NameChanges(), StatusLineEvents::NameChanges() == 1 ? "" : "s",
+        StatusLineEvents::Announcements(), StatusLineEvents::Announcements() == 1 ? "" : "s");
+  }
   const bool known = status == kNoControllerText || status.rfind(kSerialNumberPrefix, 0) == 0 ||
                      status.rfind("OpenDevice() ERROR #", 0) == 0;
   Expect(known, "the status line " + Seconds(SecondsSince(shown)) +
