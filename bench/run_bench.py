@@ -509,7 +509,7 @@ def release_zip_size(workdir):
     """The release zip as `--target package` makes it (cpack), made afresh in workdir."""
     subprocess.run(["cpack", "--config", str(BUILD_DIR / "CPackConfig.cmake"), "-B",
                     str(workdir)], check=True, stdout=subprocess.DEVNULL)
-    (archive,) = Path(workdir).glob("*.zip")
+    (archive,) = Path(workdir).glob("quorbel-panel-*.zip")  # the check kit's is beside it
     return archive.stat().st_size
 
 

@@ -12,6 +12,8 @@ set "kit=%~dp0"
 set "report=%kit%report.txt"
 set "output=%kit%report-output.tmp"
 set "batch="
+rem Windows' own find, whatever else the PATH may hold under that name.
+set "find=%SystemRoot%\System32\find.exe"
 if /i "%~1"=="/batch" set "batch=1"
 cd /d "%kit%"
 
@@ -87,7 +89,7 @@ echo   %~1 ...
 "%kit%%~2" --gtest_brief=1 > "%output%" 2>&1
 set "code=%errorlevel%"
 set "summary=1"
-find "[  PASSED  ]" < "%output%" > nul 2>&1
+"%find%" "[  PASSED  ]" < "%output%" > nul 2>&1
 if errorlevel 1 set "summary="
 if not "%code%"=="0" goto :test_failed
 if defined summary goto :test_passed
@@ -100,7 +102,7 @@ goto :eof
 :test_passed
 set /a passed+=1
 >> "%report%" echo == %~1: passed
-find "[  PASSED  ]" < "%output%" >> "%report%"
+"%find%" "[  PASSED  ]" < "%output%" >> "%report%"
 goto :eof
 
 :end

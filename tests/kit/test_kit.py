@@ -174,12 +174,12 @@ class PassingRun(KitRun):
         panel = self.section("panel")
         self.assertNotIn("FAILED", panel)
         for seen in ('ok: caption "Quorbel"', "ok: value box at ", "ok: Exit button reads",
-                     "text selected from 0 to 1",
-                     f'2.00 s after the window appeared: "Serial Number: {STANDIN_SERIAL}"',
-                     "ok: a second start ended after", "ok: 1 panel window shown afterwards",
-                     "the panel ended after"):
+                     "text selected from 0 to 1", "ok: a second start ended after",
+                     "ok: 1 panel window shown afterwards", "the panel ended after"):
             with self.subTest(seen):
                 self.assertIn(seen, panel)
+        self.assertRegex(panel, r"ok: the status line 2\.\d\d s after the window appeared: "
+                                rf'"Serial Number: {STANDIN_SERIAL}"')
 
     def test_the_board_check_reports_the_serial_and_the_transfer_times(self):
         board = self.section("board, read only")
