@@ -24,7 +24,6 @@ namespace quorbel::kit {
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"QuorbelPanelWindow";
-constexpr char kCaption[] = "Quorbel";
 constexpr DWORD kShowTimeoutMs = 15000;
 constexpr DWORD kStatusAfterMs = 2000;
 constexpr DWORD kEndTimeoutMs = 15000;
@@ -37,9 +36,9 @@ struct Control {
 };
 constexpr Control kControls[] = {
     {100, "status line", kSerialNumberLabelTwips, nullptr},
-    {101, "value box", kValueBoxTwips, "0"},
-    {102, "milliampere readout", kMilliampereLabelTwips, "0mA"},
-    {IDCANCEL, "Exit button", kExitButtonTwips, "&Exit"},
+    {101, "value box", kValueBoxTwips, kValueBoxText},
+    {102, "milliampere readout", kMilliampereLabelTwips, kMilliampereLabelCaption},
+    {IDCANCEL, "Exit button", kExitButtonTwips, kExitButtonCaption},
 };
 
 // What screen readers are told of the status line while the check waits: the system's name
@@ -187,7 +186,7 @@ std::vector<HWND> Check::PanelWindows() const {
 }
 
 void Check::ReadWindow(HWND window) {
-  Expect(TextOf(window) == kCaption, "caption \"" + TextOf(window) + "\"");
+  Expect(TextOf(window) == kWindowCaption, "caption \"" + TextOf(window) + "\"");
 
   using GetDpiForWindow = UINT(WINAPI*)(HWND);
   const auto windowDpiOf = SystemFunction<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
