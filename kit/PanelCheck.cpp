@@ -213,6 +213,21 @@ void Check::ReadWindow(HWND window) {
       corner.x, corner.y, TwipsToPixels(kClientLeftTwips, dpi),
       TwipsToPixels(kClientTopTwips, dpi));
 
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  Say("the frame %ldx%ld at %ld,%ld, its caption and top border %ld pixels high",
+      frame.right - frame.left, frame.bottom - frame.top, frame.left, frame.top,
+      corner.y - frame.top);
+  Expect(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+             frame.bottom <= work.bottom,
+         "the window wholly on its monitor's work area (" + std::to_string(work.left) + "," +
+             std::to_string(work.top) + " to " + std::to_string(work.right) + "," +
+             std::to_string(work.bottom) + ")");
+
   for (const Control& control : kControls) {
     HWND child = GetDlgItem(window, control.Id);
     RECT r{};
