@@ -1,6 +1,7 @@
 // The built program started as a shortcut starts it: the shortcut's "Run" setting (normal window,
 // minimised, maximised) comes to the program in its STARTUPINFO. The program is the one built
-// beside this test (app/quorbel.exe of the same build tree); it finds no board here and shows so.
+// beside this test (app/quorbel.exe of the same build tree), or the one QUORBEL_EXE names; it
+// finds no board here and shows so.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@ namespace quorbel {
 namespace {
 
 std::wstring BuiltProgram() {
+  // The program the environment names (the Windows check kit's runner names the kit's own)...
+  wchar_t named[MAX_PATH] = {};
+  const DWORD namedLength = GetEnvironmentVariableW(L"QUORBEL_EXE", named, MAX_PATH);
+  if (namedLength > 0 && namedLength < MAX_PATH) return std::wstring(named, namedLength);
+  // ...else the one of this build tree.
   wchar_t path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring test(path, length);
