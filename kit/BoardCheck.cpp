@@ -22,7 +22,7 @@
 #include "device/win32/Win32DeviceSystem.h"
 #include "kit/CheckOutcome.h"
 #include "kit/System.h"
-#include "panel/MainForm.h"
+#include "panel/WindowTexts.h"
 
 namespace quorbel::kit {
 namespace {
@@ -211,8 +211,7 @@ int Check(int requests) {
                     static_cast<double>(frequency.QuadPart));
     ++serials[DecodeSerialNumber(reply)];
     // The status line as the panel's poll sets it: the serial number, or the tag's trouble.
-    status = tag.Text.empty() ? kSerialNumberPrefix + std::to_string(DecodeSerialNumber(reply))
-                              : tag.Text;
+    status = tag.Text.empty() ? SerialNumberCaption(DecodeSerialNumber(reply)) : tag.Text;
   }
   for (const ReadOnlyBoard::Transfer& transfer : board.Transfers) {
     transfers.push_back(transfer.Milliseconds);

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "device/UsbDevice.h"
 #include "kit/CheckOutcome.h"
 #include "kit/System.h"
-#include "panel/Layout.h"
-#include "panel/MainForm.h"
+#include "panel/WindowTexts.h"
 
 namespace quorbel::kit {
 namespace {
