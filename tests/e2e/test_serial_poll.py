@@ -1,13 +1,24 @@
 """The serial poll against the stand-in board: the serial once a second, unplugging and plugging
 back, failing transfers, and no handle kept open between ticks."""
 
+import re
+import statistics
 import time
 import unittest
 
-from rig import NO_CONTROLLER, SERIAL_LABEL, Rig, events, poll_writes, wait_until
+from rig import NO_CONTROLLER, SERIAL_LABEL, SOURCE_DIR, Rig, events, poll_writes, wait_until
 from rig import serial_caption
 
 SERIAL_REQUEST = "08 12 0B 0A 00 00 00 00"
+
+
+def poll_interval_ms():
+    """The poll's interval as the program sets its timer: the panel's one constant for it."""
+    header = (SOURCE_DIR / "panel" / "MainForm.h").read_text()
+    match = re.search(r"kSerialPollIntervalMs = (\d+);", header)
+    if match is None:
+        raise AssertionError("no kSerialPollIntervalMs in panel/MainForm.h")
+    return int(match.group(1))
 
 
 class SerialPoll(unittest.TestCase):
@@ -89,6 +100,28 @@ class SerialPoll(unittest.TestCase):
         self.assertEqual(opens_after - opens_before, 2 * len(ticks),
                          "two open/close pairs per clean tick")
         wait_until(lambda: rig.handles()[0] == 0, 2, what="no open handle")
+
+    def test_6_the_serial_requests_come_once_a_second(self):
+        # The board's own clock times each request as it arrives, so a slow test machine
+        # delays only the reading of the log, and the mean over several ticks lets a tick that
+        # came late count for little: a poll at half or twice the rate still falls far outside.
+        interval = poll_interval_ms()
+        self.assertEqual(interval, 1000, "the serial number is read once a second")
+        rig = self.rig
+        ticks = 6
+        rig.clear_log()
+        wait_until(lambda: rig.boardctl("log", "-r").count(SERIAL_REQUEST) > ticks,
+                   2 * (ticks + 1) * interval / 1000 + 2, interval=0.25,
+                   what=f"{ticks + 1} serial requests")
+        times_us = [int(line.split()[0]) for line in rig.boardctl("log", "-t", "-r").splitlines()
+                    if line.split()[1:9] == SERIAL_REQUEST.split()]
+        spacings_ms = [(b - a) / 1000 for a, b in zip(times_us, times_us[1:])]
+        mean = statistics.fmean(spacings_ms)
+        print(f"serial requests {', '.join(f'{s:.0f}' for s in spacings_ms)} ms apart, "
+              f"{mean:.1f} ms on average")
+        self.assertGreaterEqual(len(spacings_ms), ticks, spacings_ms)
+        self.assertGreater(mean, 0.8 * interval, spacings_ms)
+        self.assertLess(mean, 1.25 * interval, spacings_ms)
 
 
 if __name__ == "__main__":
