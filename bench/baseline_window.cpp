@@ -3,7 +3,7 @@
 // write goes out from WM_CREATE, and every key on the value box sends its DAC write straight
 // from the box's WM_KEYDOWN. No event layer, no texts kept.
 //
-//   quorbel_baseline [--as-handlers] [--icons-from PATH]
+//   quorbel_baseline [--as-handlers] [--icons-from PATH | --own-icons]
 //
 // With --as-handlers, Up and Down do the platform work of the panel's handlers in their order:
 // the new value into the box, whose change notification turns the text grey and sets the
@@ -13,8 +13,9 @@
 // A DPI change (WM_DPICHANGED) makes the calls the panel's window makes for one: the window's size
 // at the new DPI, the controls placed, the message and status fonts created at it and set, the
 // old ones deleted, the large and the small icon loaded at its sizes and set, the old ones
-// destroyed. The icons come from the module that PATH names (the panel's exe: the baseline carries
-// no icon of its own), else they are the system's application icon.
+// destroyed. The icons come from the module that PATH names, loaded as a data file; with
+// --own-icons from the program's own module, as the panel loads its own (quorbel_baseline_icons
+// carries the panel's icon and manifest for that); else they are the system's application icon.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -256,9 +257,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
       commandLine != nullptr && std::wcsstr(commandLine, L"--as-handlers") != nullptr;
   const wchar_t* iconsFrom =
       commandLine != nullptr ? std::wcsstr(commandLine, L"--icons-from ") : nullptr;
+  HMODULE iconLibrary = nullptr;
   if (iconsFrom != nullptr) {
-    state.iconModule = LoadLibraryExW(iconsFrom + std::wcslen(L"--icons-from "), nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    iconLibrary = LoadLibraryExW(iconsFrom + std::wcslen(L"--icons-from "), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    state.iconModule = iconLibrary;
+  } else if (commandLine != nullptr && std::wcsstr(commandLine, L"--own-icons") != nullptr) {
+    state.iconModule = instance;
   }
   HWND window = CreateWindowExW(0, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
@@ -274,6 +279,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     DispatchMessageW(&message);
   }
   if (state.font != nullptr) DeleteObject(state.font);
-  if (state.iconModule != nullptr) FreeLibrary(state.iconModule);
+  if (iconLibrary != nullptr) FreeLibrary(iconLibrary);
   return 0;
 }

@@ -18,7 +18,8 @@ jobs=$(nproc)
 # The Windows side: the product exe, the stand-in board and the measurement programs.
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs" --target \
-  quorbel quorbel_standin boardctl probe quorbel_bench quorbel_baseline tick_bench benchtool
+  quorbel quorbel_standin boardctl probe quorbel_bench quorbel_baseline \
+  quorbel_baseline_icons tick_bench benchtool
 
 # The native micro-benchmarks, optimised: the native preset is a debug build.
 cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORBEL_WERROR=ON \

@@ -14,6 +14,7 @@ import argparse
 import json
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -33,6 +34,7 @@ BUILD_DIR = e2e.BUILD_DIR
 PANEL_EXE = BUILD_DIR / "app" / "quorbel.exe"
 BENCH_EXE = BUILD_DIR / "bench" / "quorbel_bench.exe"
 BASELINE_EXE = BUILD_DIR / "bench" / "quorbel_baseline.exe"
+BASELINE_ICONS_EXE = BUILD_DIR / "bench" / "quorbel_baseline_icons.exe"
 TICK_EXE = BUILD_DIR / "bench" / "tick_bench.exe"
 BENCHTOOL_EXE = BUILD_DIR / "bench" / "benchtool.exe"
 NATIVE_BENCH = Path(os.environ.get(
@@ -456,12 +458,23 @@ def measure_memory(rig, ticks):
 
 
 def measure_dpi_memory(rig, changes):
-    """Memory per DPI change (120 and 96 DPI in turn): the panel against the baseline window
-    making the same calls, with the panel's icons, each in the same rig, after a warm-up of as
-    many changes."""
-    sides = {"ours": (BENCH_EXE, ["--poll-ms", "0"], PANEL_TITLE, PANEL_CLASS),
-             "baseline": (BASELINE_EXE, ["--icons-from", f"Z:{PANEL_EXE}"], BASELINE_TITLE,
-                          BASELINE_CLASS)}
+    """Memory per DPI change (120 and 96 DPI in turn), after a warm-up of as many changes: the
+    exe that ships against the baseline window making the same calls with the same icons, loaded
+    the same way (from the program's own module, which carries them with the same manifest). The
+    baseline also loads them from the panel's exe as a data file, to tell what the way of loading
+    costs under Wine. Wine 8 keeps a copy of the module's file name with every icon loaded from
+    a loaded module and does not free it with the icon, so the growth per change follows the
+    length of the program's path: both programs run as copies under paths of the same length."""
+    copies = {}
+    for side, exe in (("ours", PANEL_EXE), ("baseline", BASELINE_ICONS_EXE)):
+        folder = rig.workdir / f"dpi-{side[:4]}"
+        folder.mkdir(exist_ok=True)
+        copies[side] = folder / "quorbel.exe"
+        shutil.copyfile(exe, copies[side])
+    sides = {"ours": (copies["ours"], [], PANEL_TITLE, PANEL_CLASS),
+             "baseline": (copies["baseline"], ["--own-icons"], BASELINE_TITLE, BASELINE_CLASS),
+             "baseline_data_file": (BASELINE_EXE, ["--icons-from", f"Z:{copies['ours']}"],
+                                    BASELINE_TITLE, BASELINE_CLASS)}
     warm_up, per_change, detail = {}, {}, {}
     for side, (exe, args, title, window_class) in sides.items():
         program = Program(rig, exe, args)
@@ -479,12 +492,18 @@ def measure_dpi_memory(rig, changes):
         warm_up[side] = first - start
         per_change[side] = (last - first) / changes
         detail[side] = {"rss_anon_start": start, "rss_anon_first": first, "rss_anon_last": last}
-    rows = [Row(f"RssAnon grown over the first {changes} DPI changes, 120/96 DPI in turn",
+    rows = [Row(f"RssAnon grown over the first {changes} DPI changes, 120/96 DPI in turn: the "
+                "shipped exe vs the baseline with the same icons from its own module",
                 warm_up["ours"], warm_up["baseline"], f"{warm_up['ours'] - warm_up['baseline']:+,d} B",
                 "reported", None, "B"),
-            Row(f"RssAnon per DPI change over the next {changes}", f"{per_change['ours']:.1f} B",
-                f"{per_change['baseline']:.1f} B",
-                f"{per_change['ours'] - per_change['baseline']:+.1f} B", "reported", None)]
+            Row(f"RssAnon per DPI change over the next {changes}: the same",
+                f"{per_change['ours']:.1f} B", f"{per_change['baseline']:.1f} B",
+                f"{per_change['ours'] - per_change['baseline']:+.1f} B", "reported", None),
+            Row(f"RssAnon per DPI change over the next {changes}: the baseline, its icons from "
+                "its own module vs from the panel's exe as a data file",
+                f"{per_change['baseline']:.1f} B", f"{per_change['baseline_data_file']:.1f} B",
+                f"{per_change['baseline'] - per_change['baseline_data_file']:+.1f} B",
+                "reported", None)]
     return rows, detail
 
 
@@ -700,7 +719,7 @@ def parse_args():
                         help="ticks for the memory reading (default 3600, smoke 100)")
     parser.add_argument("--native-repetitions", type=int, help="default 5, smoke 1")
     parser.add_argument("--dpi-changes", type=int,
-                        help="DPI changes per side for the memory per change (default 15000, "
+                        help="DPI changes per side for the memory per change (default 5000, "
                         "smoke 200)")
     parser.add_argument("--seed", type=int, default=1, help="key spacing jitter")
     parser.add_argument("--slow-delays", default="10,50,150",
@@ -715,7 +734,7 @@ def parse_args():
     args = parser.parse_args()
     full = {"runs": 10, "keys": 600, "ticks": 500, "idle_seconds": 60.0, "memory_ticks": 3600,
             "native_repetitions": 5, "hold_seconds": 2.0, "escape_tries": 5,
-            "dpi_changes": 15000}
+            "dpi_changes": 5000}
     smoke = {"runs": 2, "keys": 40, "ticks": 20, "idle_seconds": 5.0, "memory_ticks": 100,
              "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1, "dpi_changes": 200}
     for key, value in (smoke if args.smoke else full).items():
