@@ -197,9 +197,11 @@ class Rig:
 
     def _start_display(self):
         read_end, write_end = os.pipe()
+        # No auto-repeat (-r): a key the rig presses and releases is one key-down, even when load
+        # holds off its release past the repeat delay (a repeat writes to the board again).
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24", "-nolisten",
-             "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24", "-r",
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -349,6 +351,25 @@ class Rig:
                 return lines[start:]
             missing = count + (start if start is not None else len(lines))
             lines = self.wait_packets(missing, max(deadline - time.monotonic(), 0.1))
+
+    def wait_tick_commands(self, count, timeout=10):
+        """The log as wait_tick_packets gives it, once it also ends on a whole command: a write's
+        three packets reach the board one at a time, and a log read between them ends in a part
+        of one."""
+        deadline = time.monotonic() + timeout
+        lines = self.wait_tick_packets(count, timeout)
+        while sum(1 for line in lines if not is_poll(line)) % 3:
+            lines = self.wait_tick_packets(len(lines) + 1, max(deadline - time.monotonic(), 0.1))
+        return lines
+
+    def sync_to_tick(self):
+        """Empties the log and waits for a whole tick (its request and its write) in it; returns
+        how many packets the log holds from that tick's request on. What the log holds past them
+        came after everything before the call, and the next tick is about an interval away. (A
+        log emptied inside a tick starts with that tick's last packets: a write no request comes
+        before, which reads as a key's write.)"""
+        self.clear_log()
+        return len(self.wait_tick_commands(4))
 
     def timed_packets(self):
         """The log with the driver's time of each packet: [(microseconds, line)], the lines as

@@ -1,9 +1,10 @@
 """Value entry with real X key events: typed sequences and steps, what the board receives for
 each key, and the colour of the value on screen."""
 
+import time
 import unittest
 
-from rig import (MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, events, key_writes, poll_writes,
+from rig import (MILLIAMPERE_LABEL, VALUE_BOX, Rig, RigError, is_poll, key_writes, poll_writes,
                  wait_until)
 from rig import readout
 
@@ -18,8 +19,27 @@ def drawn_shade(rig, rect):
 
 
 def empty_the_box(rig):
+    """Empties the value box and returns once every write of its keys is in the board's log."""
+    # Keys go to the panel's queue and are handled later: only a change of the text shows that
+    # they were, so an empty box is left as it is (its keys' writes could still come after the
+    # next look at the log).
+    if rig.text(VALUE_BOX) == "":
+        return
     # End, then Shift+Home selects everything; BackSpace removes it.
     rig.key("End", "shift+Home", "BackSpace")
+    # Each key-down writes before the box handles the key: the text is gone after the writes.
+    rig.wait_text(VALUE_BOX, "")
+
+
+def key_writes_after(rig, start, count, timeout=10):
+    """The values key-downs wrote past the first `start` packets of the log read from its first
+    tick on (rig.sync_to_tick), once there are `count` of them. Ticks may come between the keys:
+    their writes follow their requests and are left out."""
+    deadline = time.monotonic() + timeout
+    lines = rig.wait_tick_commands(start + 3 * count, timeout)
+    while len(key_writes(lines[start:])) < count and time.monotonic() < deadline:
+        lines = rig.wait_tick_commands(len(lines) + 1, max(deadline - time.monotonic(), 0.1))
+    return key_writes(lines[start:])
 
 
 class ValueEntry(unittest.TestCase):
@@ -41,21 +61,12 @@ class ValueEntry(unittest.TestCase):
         after the box was emptied."""
         rig = self.rig
         empty_the_box(rig)
-        rig.wait_text(VALUE_BOX, "")
-        rig.clear_log()
+        start = rig.sync_to_tick()
         if typed:
             rig.type(typed)
         if keys:
             rig.key(*keys)
-        expected = len(typed) + len(keys)
-        wait_for = 3 * expected
-        lines = rig.wait_packets(wait_for)
-        # ticks may interleave; wait until every key's write has arrived
-        for _ in range(10):
-            if len(key_writes(lines)) >= expected:
-                break
-            lines = rig.wait_packets(len(lines) + 1)
-        return key_writes(lines)
+        return key_writes_after(rig, start, len(typed) + len(keys))
 
     def test_typed_sequences_and_steps(self):
         cases = [
@@ -79,29 +90,27 @@ class ValueEntry(unittest.TestCase):
     def test_text_turns_grey_on_typing_and_black_after_the_write(self):
         rig = self.rig
         rect = rig.dump()[VALUE_BOX]["rect"]
-        # A clean poll between the typing and the look writes the value too: look again then.
+        # A clean poll between the typing and the look writes the value too, and a look it came
+        # before says nothing: the typing starts right after a tick, and is tried again when a
+        # tick came before the look all the same.
         # The box repaints a moment after its text changed: the look waits for the text drawn.
         for _ in range(5):
             empty_the_box(rig)
-            rig.wait_text(VALUE_BOX, "")
             wait_until(lambda: drawn_shade(rig, rect) is None, 3, interval=0.2,
                        what="the emptied box drawn empty")
-            rig.clear_log()
+            start = rig.sync_to_tick()
             rig.type("5")
             rig.wait_text(VALUE_BOX, "5")
             shade = wait_until(lambda: drawn_shade(rig, rect), 3, interval=0.2,
                                what="the typed 5 drawn")
-            if not any(event[0] == "poll" for event in events(rig.packets())):
+            if not any(is_poll(line) for line in rig.wait_tick_commands(start)[start:]):
                 break
+        else:
+            self.fail("a tick came between the typing and the look on every try")
         self.assertEqual(shade, "grey", "typed, not yet sent")
-        rig.clear_log()
         rig.key("Right")  # any key-down writes the value
-        lines = rig.wait_packets(3)
-        for _ in range(10):
-            if key_writes(lines):
-                break
-            lines = rig.wait_packets(len(lines) + 1)
-        self.assertEqual(key_writes(lines)[:1], [5])
+        # The 5's key-down wrote the empty box's 0.
+        self.assertEqual(key_writes_after(rig, start, 2), [0, 5])
         # Written: the box repaints black a moment later.
         wait_until(lambda: drawn_shade(rig, rect) == "black", 3, interval=0.2,
                    what="the written value drawn black")
@@ -123,11 +132,7 @@ class ValueEntry(unittest.TestCase):
             black_text(rig, rect)
 
         rig.clear_log()
-        lines = rig.wait_packets(4)
-        for _ in range(10):
-            if poll_writes(lines):
-                break
-            lines = rig.wait_packets(len(lines) + 1)
+        lines = rig.wait_tick_commands(4)
         self.assertEqual(poll_writes(lines)[0], 0, "the poll writes the empty box's 0")
         self.assertEqual(rig.text(VALUE_BOX), "")
         self.assertEqual(rig.text(MILLIAMPERE_LABEL), readout(0))
@@ -140,17 +145,12 @@ class FreshPanel(unittest.TestCase):
         with Rig("fresh") as rig:
             rig.start_panel()
             rig.wait_packets(3)  # the load's write of 0
-            rig.clear_log()
+            start = rig.sync_to_tick()
             rig.type("100")
             rig.wait_text(VALUE_BOX, "100")
             rig.wait_text(MILLIAMPERE_LABEL, readout(100))
             rig.key("Right")  # the next key-down writes what the box shows
-            lines = rig.wait_packets(12)
-            for _ in range(10):
-                if len(key_writes(lines)) >= 4:
-                    break
-                lines = rig.wait_packets(len(lines) + 1)
-            self.assertEqual(key_writes(lines), [0, 1, 10, 100])
+            self.assertEqual(key_writes_after(rig, start, 4), [0, 1, 10, 100])
 
 if __name__ == "__main__":
     unittest.main()
