@@ -97,6 +97,8 @@ class StartGuard {
  private:
   StartGuard(UniqueGuardHandle guard, int exitCode)
       : guard_(std::move(guard)), exitCode_(exitCode) {}
+  // A start that does not run the panel: it holds no guard.
+  explicit StartGuard(int exitCode) : exitCode_(exitCode) {}
 
   UniqueGuardHandle guard_;
   int exitCode_;
