@@ -50,7 +50,6 @@ MainWindow::MainWindow(HINSTANCE instance, WindowServices services)
 MainWindow::~MainWindow() {
   // The form may be gone already: destroying the controls raises no handler.
   form_ = nullptr;
-  valueBox_.Attach(nullptr);
   DestroyTheWindow();
   if (open_ == this) open_ = nullptr;
 }
@@ -99,7 +98,6 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   LayOut();
 
   form_ = &form;
-  valueBox_.Attach(&form);
   form.Form_Load();
 
   valueBox_.SelectAll();
@@ -113,7 +111,8 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
 bool MainWindow::CreateControls() {
   // Created in the order of the dialog navigation and of what screen readers read.
   if (!statusLine_.Create(window_, instance_, kSerialNumberLabelId) ||
-      !valueBox_.Create(window_, instance_, kValueBoxId, kValueBoxNameId)) {
+      !valueBox_.Create(window_, instance_, kValueBoxId, kValueBoxNameId,
+                        [this](std::int16_t keyCode) { OnValueBoxKeyDown(keyCode); })) {
     return false;
   }
   milliampereLabel_ =
@@ -272,12 +271,17 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(int controlId, int notification) {
-  if (form_ == nullptr) return;
-  if (controlId == kExitButtonId && notification == BN_CLICKED) {
+  if (controlId == kValueBoxId && notification == EN_CHANGE) {
+    // The box follows its text from its creation on: what it shows when the form arrives is no
+    // change.
+    if (valueBox_.TextChanged() && form_ != nullptr) form_->txtCurrent_Change();
+  } else if (controlId == kExitButtonId && notification == BN_CLICKED && form_ != nullptr) {
     form_->cmdExit_Click();
-  } else if (controlId == kValueBoxId && notification == EN_CHANGE) {
-    valueBox_.OnChanged();
   }
+}
+
+void MainWindow::OnValueBoxKeyDown(std::int16_t keyCode) {
+  if (form_ != nullptr) form_->txtCurrent_KeyDown(keyCode, 0);
 }
 
 bool MainWindow::OnActivate(WORD state, bool minimized) {

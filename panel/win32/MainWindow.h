@@ -1,11 +1,13 @@
 // The panel's window on Win32: a plain top-level window with the value box, the two labels and
-// the Exit button, handing each message to one handler of MainForm, and its event loop. Its
-// other stories have files of their own: Placement (where it stands, at which DPI), ValueBox,
-// StatusLine, FontsAndIcons and ForeignMessages (other programs' messages).
+// the Exit button, handing each message to one handler of MainForm, and its event loop. Every
+// handler is raised here; the value box's key-downs come from its subclass, where Win32 delivers
+// them. Its other stories have files of their own: Placement (where it stands, at which DPI),
+// ValueBox, StatusLine, FontsAndIcons and ForeignMessages (other programs' messages).
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "panel/FormView.h"
@@ -78,6 +80,8 @@ class MainWindow final : public FormView {
   // control.
   void FitFonts();
   void OnCommand(int controlId, int notification);
+  // Before the box acts on the key.
+  void OnValueBoxKeyDown(std::int16_t keyCode);
   // True when the focus was placed and the system must not place it.
   bool OnActivate(WORD state, bool minimized);
 

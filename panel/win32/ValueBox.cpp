@@ -20,13 +20,16 @@ constexpr wchar_t kName[] = L"DAC value, 0 to 2047";
 
 }  // namespace
 
-bool ValueBox::Create(HWND parent, HINSTANCE instance, int id, int nameId) {
+bool ValueBox::Create(HWND parent, HINSTANCE instance, int id, int nameId,
+                      KeyDownHandler onKeyDown) {
   if (CreateChild(parent, L"STATIC", kName, SS_LEFT | SS_NOPREFIX, nameId, instance) == nullptr) {
     return false;
   }
   box_ = CreateChild(parent, L"EDIT", WideFromUtf8(kValueBoxText).c_str(),
                      ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP, id, instance, WS_EX_CLIENTEDGE);
   if (box_ == nullptr) return false;
+  lastText_ = WindowTextOf(box_);
+  onKeyDown_ = std::move(onKeyDown);
   SendMessageW(box_, EM_SETLIMITTEXT, kValueBoxTypingLimit, 0);
   if (!SetWindowSubclass(box_, &ValueBox::Procedure, kSubclassId,
                          reinterpret_cast<DWORD_PTR>(this))) {
@@ -51,11 +54,6 @@ void ValueBox::AddTooltip(HWND parent, HINSTANCE instance) {
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void ValueBox::Attach(MainForm* form) {
-  if (form != nullptr) lastText_ = WindowTextOf(box_);
-  form_ = form;
-}
-
 std::string ValueBox::Text() const { return Utf8FromWide(WindowTextOf(box_)); }
 
 void ValueBox::SetText(const std::string& text) {
@@ -72,13 +70,13 @@ void ValueBox::SetColour(TextColour colour) {
   InvalidateRect(box_, nullptr, TRUE);
 }
 
-void ValueBox::OnChanged() {
+bool ValueBox::TextChanged() {
   // Some edit controls notify a typed character they refused at the limit, and a text set to
   // what the box shows is no change either.
   std::wstring text = WindowTextOf(box_);
-  if (form_ == nullptr || text == lastText_) return;
+  if (text == lastText_) return false;
   lastText_ = std::move(text);
-  form_->txtCurrent_Change();
+  return true;
 }
 
 LRESULT ValueBox::OnColour(HDC dc) const {
@@ -97,7 +95,7 @@ LRESULT ValueBox::HandleMessage(HWND box, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (form_ != nullptr) form_->txtCurrent_KeyDown(static_cast<std::int16_t>(wParam), 0);
+      if (onKeyDown_) onKeyDown_(static_cast<std::int16_t>(wParam));
       break;
     case WM_CHAR:
       // Enter did its work as a key-down; a single-line box would beep at its character.
