@@ -47,9 +47,8 @@ struct BaselineState {
   HWND readout = nullptr;
 };
 
-constexpr quorbel::TwipRect kControlTwips[] = {
-    quorbel::kSerialNumberLabelTwips, quorbel::kValueBoxTwips, quorbel::kMilliampereLabelTwips,
-    quorbel::kExitButtonTwips};
+constexpr quorbel::TwipRect kControlTwips[] = {quorbel::kStatusLineTwips, quorbel::kValueBoxTwips,
+                                               quorbel::kReadoutTwips, quorbel::kExitButtonTwips};
 
 using LoadIconWithScaleDownFunction = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
 
@@ -173,9 +172,9 @@ void CreateControls(HWND window, BaselineState& state) {
     state.font = CreateFontIndirectW(&metrics.lfMessageFont);
   }
   HWND controls[] = {
-      Child(window, L"STATIC", L"", SS_LEFT, 0, quorbel::kSerialNumberLabelTwips),
+      Child(window, L"STATIC", L"", SS_LEFT, 0, quorbel::kStatusLineTwips),
       Child(window, L"EDIT", L"0", ES_CENTER, WS_EX_CLIENTEDGE, quorbel::kValueBoxTwips),
-      Child(window, L"STATIC", L"0mA", SS_LEFT, 0, quorbel::kMilliampereLabelTwips),
+      Child(window, L"STATIC", L"0mA", SS_LEFT, 0, quorbel::kReadoutTwips),
       Child(window, L"BUTTON", L"&Exit", BS_PUSHBUTTON, 0, quorbel::kExitButtonTwips),
   };
   for (int i = 0; i < 4; ++i) {

@@ -24,14 +24,14 @@ namespace {
 // A window with nothing on screen: the texts are kept, nothing is drawn.
 class NullFormView final : public quorbel::FormView {
  public:
-  std::string CurrentText() const override { return currentText_; }
-  void SetCurrentText(const std::string& text) override { currentText_ = text; }
-  void SetCurrentForeground(quorbel::TextColour) override {}
-  bool FocusCurrent() override { return true; }
-  void SetSerialNumberCaption(const std::string& caption) override { serialCaption_ = caption; }
-  std::string SerialNumberTag() const override { return serialTag_; }
-  void SetSerialNumberTag(const std::string& text) override { serialTag_ = text; }
-  void SetMilliampereCaption(const std::string&) override {}
+  std::string ValueBoxText() const override { return currentText_; }
+  void SetValueBoxText(const std::string& text) override { currentText_ = text; }
+  void SetValueBoxColour(quorbel::TextColour) override {}
+  bool FocusValueBox() override { return true; }
+  void SetStatusLineCaption(const std::string& caption) override { serialCaption_ = caption; }
+  std::string StatusLineTag() const override { return serialTag_; }
+  void SetStatusLineTag(const std::string& text) override { serialTag_ = text; }
+  void SetReadoutCaption(const std::string&) override {}
   void EndProgram() override {}
 
  private:

@@ -78,27 +78,27 @@ std::string UsbDevice::ReadRegistryText(RegistryRoot rootKey, const std::string&
 
 bool UsbDevice::OpenDevice() {
   try {
-    statusTag_.SetSerialNumberTag("");
+    statusTag_.SetStatusLineTag("");
     // A handle still held (a session inside another) is closed, not overwritten: it would stay
     // open with nothing left to close it, and whatever this call finds is the device from now on.
     CloseDevice();
     devicePath_ = ReadRegistryText(RegistryRoot::LocalMachine, kDeviceRegistrySubKey,
                                    kDeviceRegistryValue, "");
     if (devicePath_.empty()) {
-      statusTag_.SetSerialNumberTag(kNoControllerText);
+      statusTag_.SetStatusLineTag(kNoControllerText);
       return false;
     }
     // c_str() ends the path at the first NUL the registry value holds.
     deviceHandle_.Reset(system_.CreateFileA(devicePath_.c_str(), kGenericReadWrite,
                                             kFileShareReadWrite, kOpenExisting, 0));
-    if (!deviceHandle_) statusTag_.SetSerialNumberTag(kNoControllerText);
+    if (!deviceHandle_) statusTag_.SetStatusLineTag(kNoControllerText);
     return true;
   } catch (const SystemFailure& failure) {
-    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(failure.Number, failure.Description));
+    statusTag_.SetStatusLineTag(OpenDeviceErrorText(failure.Number, failure.Description));
   } catch (const std::bad_alloc&) {
-    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(kOutOfMemoryFailure, "Out of memory"));
+    statusTag_.SetStatusLineTag(OpenDeviceErrorText(kOutOfMemoryFailure, "Out of memory"));
   } catch (const std::exception& failure) {
-    statusTag_.SetSerialNumberTag(OpenDeviceErrorText(kRuntimeFailure, failure.what()));
+    statusTag_.SetStatusLineTag(OpenDeviceErrorText(kRuntimeFailure, failure.what()));
   }
   return false;
 }

@@ -1,7 +1,7 @@
 // The program's one connection to the USB I/O board: find the device path in the driver's
 // registry value, open the device, exchange 8-byte records with it, close it again.
 //
-// Trouble is reported as a status text in the tag of the serial-number label, not as a result.
+// Trouble is reported as a status text in the tag of the status line (lblSerNum), not as a result.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,11 @@ inline constexpr const char* kNoControllerText = "No controller, check USB conne
 // A found registry value always comes back as this many characters (value, NUL, blanks).
 inline constexpr std::uint32_t kRegistryTextBufferBytes = 255;
 
-// The one writable text slot the module reports through: the tag of the serial-number label.
+// The one writable text slot the module reports through: the tag of the status line.
 class StatusTagSlot {
  public:
   virtual ~StatusTagSlot() = default;
-  virtual void SetSerialNumberTag(const std::string& text) = 0;
+  virtual void SetStatusLineTag(const std::string& text) = 0;
 };
 
 // A device handle, closed through the system it was opened with.

@@ -97,7 +97,7 @@ class WatchedSystem final : public DeviceSystem {
 struct Screen {
   std::string Text = quorbel::kValueBoxText;
   TextColour Colour = TextColour::Black;
-  std::string Readout = quorbel::kMilliampereLabelCaption;  // until the text first changes
+  std::string Readout = quorbel::kReadoutCaption;  // until the text first changes
 };
 
 // To the nearest integer, halves to the even one.
@@ -269,7 +269,7 @@ class Session {
   // The operator's edit leaves text in the box (the box reports only a real change).
   void Edit(const std::string& text) {
     const bool changes = text != view_.Text;
-    Run([&] { view_.SetCurrentText(text); }, Effect::None);
+    Run([&] { view_.SetValueBoxText(text); }, Effect::None);
     if (changes) Changed(text);
     CheckScreen("edit to " + Printable(text));
     CheckPackets(Effect::None, "edit");

@@ -104,7 +104,7 @@ class ReadOnlyBoard final : public DeviceSystem {
 
 struct Tag final : StatusTagSlot {
   std::string Text;
-  void SetSerialNumberTag(const std::string& text) override { Text = text; }
+  void SetStatusLineTag(const std::string& text) override { Text = text; }
 };
 
 const char* TypeName(std::uint32_t type) {

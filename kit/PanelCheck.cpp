@@ -33,9 +33,9 @@ struct Control {
   const char* Text;  // what a fresh panel shows; null: whatever it says
 };
 constexpr Control kControls[] = {
-    {100, "status line", kSerialNumberLabelTwips, nullptr},
+    {100, "status line", kStatusLineTwips, nullptr},
     {101, "value box", kValueBoxTwips, kValueBoxText},
-    {102, "milliampere readout", kMilliampereLabelTwips, kMilliampereLabelCaption},
+    {102, "milliampere readout", kReadoutTwips, kReadoutCaption},
     {IDCANCEL, "Exit button", kExitButtonTwips, kExitButtonCaption},
 };
 

@@ -1,5 +1,5 @@
-// What the panel's handlers need of the window: the value box, the two labels, the tag of the
-// serial-number label, and ending the program. The program's window implements it on Win32; tests
+// What the panel's handlers need of the window: the value box, the status line and its tag, the
+// readout, and ending the program. The program's window implements it on Win32; tests
 // implement it in memory.
 #pragma once
 
@@ -16,19 +16,20 @@ enum class TextColour {
 
 class FormView : public StatusTagSlot {
  public:
-  // txtCurrent. Setting the text raises txtCurrent_Change before the call returns.
-  virtual std::string CurrentText() const = 0;
-  virtual void SetCurrentText(const std::string& text) = 0;
-  virtual void SetCurrentForeground(TextColour colour) = 0;
+  // The value box, txtCurrent. Setting its text raises txtCurrent_Change before the call returns.
+  virtual std::string ValueBoxText() const = 0;
+  virtual void SetValueBoxText(const std::string& text) = 0;
+  virtual void SetValueBoxColour(TextColour colour) = 0;
   // False while the window cannot take the focus yet (before it is first shown).
-  virtual bool FocusCurrent() = 0;
+  virtual bool FocusValueBox() = 0;
 
-  // lblSerNum: its caption and its undrawn tag (the tag setter comes from StatusTagSlot).
-  virtual void SetSerialNumberCaption(const std::string& caption) = 0;
-  virtual std::string SerialNumberTag() const = 0;
+  // The status line, lblSerNum: its caption and its undrawn tag (the tag setter comes from
+  // StatusTagSlot).
+  virtual void SetStatusLineCaption(const std::string& caption) = 0;
+  virtual std::string StatusLineTag() const = 0;
 
-  // lblMv.
-  virtual void SetMilliampereCaption(const std::string& caption) = 0;
+  // The readout, lblMv.
+  virtual void SetReadoutCaption(const std::string& caption) = 0;
 
   // Ends the program at once: no further event runs.
   virtual void EndProgram() = 0;

@@ -25,7 +25,7 @@ inline constexpr int kClientWidthTwips = 3585;
 inline constexpr int kClientHeightTwips = 930;
 
 // lblSerNum, the status line: no caption, an empty tag.
-inline constexpr TwipRect kSerialNumberLabelTwips{0, 0, 3495, 585};
+inline constexpr TwipRect kStatusLineTwips{0, 0, 3495, 585};
 
 // txtCurrent, the value box: its text centred, black.
 inline constexpr TwipRect kValueBoxTwips{105, 525, 645, 330};
@@ -35,8 +35,8 @@ inline constexpr std::size_t kValueBoxTypingLimit = 4;
 inline constexpr const char* kValueBoxTooltip = "Enter number 0 to 2047 or use arrow keys.";
 
 // lblMv, the milliampere readout.
-inline constexpr TwipRect kMilliampereLabelTwips{900, 600, 960, 250};
-inline constexpr const char* kMilliampereLabelCaption = "0mA";
+inline constexpr TwipRect kReadoutTwips{900, 600, 960, 250};
+inline constexpr const char* kReadoutCaption = "0mA";
 
 // cmdExit, the window's cancel button (Esc presses it); E is its access key.
 inline constexpr TwipRect kExitButtonTwips{2835, 525, 675, 375};

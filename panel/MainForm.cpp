@@ -44,10 +44,10 @@ void MainForm::UpdateDAC() {
   bool allWentThrough = false;
   {
     DeviceSession session(device_);
-    if (!session.Opened()) view_.SetSerialNumberCaption(view_.SerialNumberTag());
+    if (!session.Opened()) view_.SetStatusLineCaption(view_.StatusLineTag());
     try {
       DevicePacket packets[3];
-      FillDacPackets(DacDataFor(LeadingNumber(view_.CurrentText())), packets);
+      FillDacPackets(DacDataFor(LeadingNumber(view_.ValueBoxText())), packets);
       allWentThrough = true;
       for (DevicePacket& packet : packets) {
         // A packet that fails does not stop the ones after it.
@@ -59,8 +59,8 @@ void MainForm::UpdateDAC() {
       allWentThrough = false;
     }
   }
-  view_.SetCurrentForeground(allWentThrough ? TextColour::Black : TextColour::GreyText);
-  view_.FocusCurrent();
+  view_.SetValueBoxColour(allWentThrough ? TextColour::Black : TextColour::GreyText);
+  view_.FocusValueBox();
 }
 
 void MainForm::tmrSN_Timer() {
@@ -70,15 +70,15 @@ void MainForm::tmrSN_Timer() {
     request.Command = kCommandReadSerial;
     request.SubCommand = kSubCommandPanel;
     const DeviceReply reply = device_.SendPacket(request);
-    view_.SetSerialNumberCaption(SerialNumberCaption(DecodeSerialNumber(reply)));
+    view_.SetStatusLineCaption(SerialNumberCaption(DecodeSerialNumber(reply)));
   }
-  const std::string tag = view_.SerialNumberTag();
+  const std::string tag = view_.StatusLineTag();
   if (!tag.empty()) {
     // Nothing is written while the panel cannot reach the board, so the value on screen may no
     // longer be the board's (it was unplugged, or its device name changed): grey, until the first
     // clean poll's write reaches it.
-    view_.SetSerialNumberCaption(tag);
-    view_.SetCurrentForeground(TextColour::GreyText);
+    view_.SetStatusLineCaption(tag);
+    view_.SetValueBoxColour(TextColour::GreyText);
   } else {
     UpdateDAC();
   }
@@ -88,33 +88,33 @@ void MainForm::txtCurrent_Change() {
   if (changeDepth_ >= kMaxChangeDepth) return;
   const NestingLevel nesting(changeDepth_);
 
-  view_.SetCurrentForeground(TextColour::GreyText);
-  std::string text = view_.CurrentText();
+  view_.SetValueBoxColour(TextColour::GreyText);
+  std::string text = view_.ValueBoxText();
   if (text.empty()) {
     // An empty box reads as 0, and 0 is what its next write sends: the readout says so. The text
     // stays empty for the operator to type into.
-    view_.SetMilliampereCaption(MilliampereReadout(0.0));
+    view_.SetReadoutCaption(MilliampereReadout(0.0));
     return;
   }
 
   const std::string canonical = CanonicalNumberText(LeadingNumber(text));
   if (TrimBlanks(text) != canonical) {
-    view_.SetCurrentText(canonical);
-    text = view_.CurrentText();
+    view_.SetValueBoxText(canonical);
+    text = view_.ValueBoxText();
   }
   if (LeadingNumber(text) < 0.0) {
-    view_.SetCurrentText("0");
-    text = view_.CurrentText();
+    view_.SetValueBoxText("0");
+    text = view_.ValueBoxText();
   }
   if (LeadingNumber(text) > kDacMaximum) {
-    view_.SetCurrentText("2047");
-    text = view_.CurrentText();
+    view_.SetValueBoxText("2047");
+    text = view_.ValueBoxText();
   }
-  view_.SetMilliampereCaption(MilliampereReadout(LeadingNumber(text)));
+  view_.SetReadoutCaption(MilliampereReadout(LeadingNumber(text)));
 }
 
 void MainForm::StepValue(double step) {
-  view_.SetCurrentText(CanonicalNumberText(LeadingNumber(view_.CurrentText()) + step));
+  view_.SetValueBoxText(CanonicalNumberText(LeadingNumber(view_.ValueBoxText()) + step));
 }
 
 void MainForm::txtCurrent_KeyDown(std::int16_t keyCode, int /*shift*/) {

@@ -21,9 +21,9 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 
-constexpr int kSerialNumberLabelId = 100;
+constexpr int kStatusLineId = 100;
 constexpr int kValueBoxId = 101;
-constexpr int kMilliampereLabelId = 102;
+constexpr int kReadoutId = 102;
 constexpr int kValueBoxNameId = 103;
 constexpr int kExitButtonId = IDCANCEL;  // the cancel button: Esc presses it
 constexpr UINT_PTR kSerialPollTimerId = 1;
@@ -103,24 +103,23 @@ bool MainWindow::Open(MainForm& form, int showCommand, unsigned pollIntervalMs) 
   valueBox_.SelectAll();
   ShowFirstTime(window_, showCommand);
   UpdateWindow(window_);
-  FocusCurrent();
+  FocusValueBox();
   if (pollIntervalMs != 0) SetTimer(window_, kSerialPollTimerId, pollIntervalMs, nullptr);
   return true;
 }
 
 bool MainWindow::CreateControls() {
   // Created in the order of the dialog navigation and of what screen readers read.
-  if (!statusLine_.Create(window_, instance_, kSerialNumberLabelId) ||
+  if (!statusLine_.Create(window_, instance_, kStatusLineId) ||
       !valueBox_.Create(window_, instance_, kValueBoxId, kValueBoxNameId,
                         [this](std::int16_t keyCode) { OnValueBoxKeyDown(keyCode); })) {
     return false;
   }
-  milliampereLabel_ =
-      CreateChild(window_, L"STATIC", WideFromUtf8(kMilliampereLabelCaption).c_str(),
-                  SS_LEFT | SS_NOPREFIX, kMilliampereLabelId, instance_);
+  readout_ = CreateChild(window_, L"STATIC", WideFromUtf8(kReadoutCaption).c_str(),
+                         SS_LEFT | SS_NOPREFIX, kReadoutId, instance_);
   exitButton_ = CreateChild(window_, L"BUTTON", WideFromUtf8(kExitButtonCaption).c_str(),
                             BS_PUSHBUTTON | WS_TABSTOP, kExitButtonId, instance_);
-  if (milliampereLabel_ == nullptr || exitButton_ == nullptr) return false;
+  if (readout_ == nullptr || exitButton_ == nullptr) return false;
   // The status line reaches down into the value box and the button: it lies beneath them and
   // leaves them alone when it repaints (each poll rewrites it).
   SetWindowPos(statusLine_.Handle(), HWND_BOTTOM, 0, 0, 0, 0,
@@ -130,9 +129,9 @@ bool MainWindow::CreateControls() {
 
 void MainWindow::LayOut() {
   const int dpi = placement_.Dpi();
-  MoveToPixels(statusLine_.Handle(), ToPixels(kSerialNumberLabelTwips, dpi));
+  MoveToPixels(statusLine_.Handle(), ToPixels(kStatusLineTwips, dpi));
   MoveToPixels(valueBox_.Handle(), ToPixels(kValueBoxTwips, dpi));
-  MoveToPixels(milliampereLabel_, ToPixels(kMilliampereLabelTwips, dpi));
+  MoveToPixels(readout_, ToPixels(kReadoutTwips, dpi));
   MoveToPixels(exitButton_, ToPixels(kExitButtonTwips, dpi));
   FitFonts();
   fontsAndIcons_.SetIcons(placement_.Functions(), dpi, window_, instance_);
@@ -149,12 +148,12 @@ void MainWindow::FitFonts() {
   // and focus rectangle. Each holds its longest text: the value and the readout at 2047, the
   // status line's messages and the largest serial number (an error text carries the system's
   // own description, of no fixed length, and wraps).
-  const PixelRect status = ToPixels(kSerialNumberLabelTwips, dpi);
+  const PixelRect status = ToPixels(kStatusLineTwips, dpi);
   const SIZE statusRoom{status.Width,
-                        TwipsToPixels(kValueBoxTwips.Top - kSerialNumberLabelTwips.Top, dpi)};
+                        TwipsToPixels(kValueBoxTwips.Top - kStatusLineTwips.Top, dpi)};
   SIZE valueRoom = ClientSize(valueBox_.Handle());
   valueRoom.cx -= 2 * edgeX;
-  const PixelRect readout = ToPixels(kMilliampereLabelTwips, dpi);
+  const PixelRect readout = ToPixels(kReadoutTwips, dpi);
   SIZE exitRoom = ClientSize(exitButton_);
   exitRoom.cx -= 2 * (edgeX + 1);
   exitRoom.cy -= 2 * (edgeY + 1);
@@ -171,7 +170,7 @@ void MainWindow::FitFonts() {
            valueRoom,
            DT_SINGLELINE | DT_NOPREFIX,
            {WideFromUtf8(CanonicalNumberText(kDacMaximum))}},
-          {milliampereLabel_,
+          {readout_,
            SIZE{readout.Width, readout.Height},
            DT_SINGLELINE | DT_NOPREFIX,
            {WideFromUtf8(MilliampereReadout(kDacMaximum))}},
@@ -298,13 +297,13 @@ bool MainWindow::OnActivate(WORD state, bool minimized) {
   return true;
 }
 
-bool MainWindow::FocusCurrent() {
+bool MainWindow::FocusValueBox() {
   if (!IsWindowVisible(window_)) return false;
   return SetFocus(valueBox_.Handle()) != nullptr || GetFocus() == valueBox_.Handle();
 }
 
-void MainWindow::SetMilliampereCaption(const std::string& caption) {
-  ShowText(milliampereLabel_, WideFromUtf8(caption));
+void MainWindow::SetReadoutCaption(const std::string& caption) {
+  ShowText(readout_, WideFromUtf8(caption));
 }
 
 void MainWindow::EndProgram() {

@@ -1,8 +1,8 @@
-// The panel's window on Win32: a plain top-level window with the value box, the two labels and
-// the Exit button, handing each message to one handler of MainForm, and its event loop. Every
-// handler is raised here; the value box's key-downs come from its subclass, where Win32 delivers
-// them. Its other stories have files of their own: Placement (where it stands, at which DPI),
-// ValueBox, StatusLine, FontsAndIcons and ForeignMessages (other programs' messages).
+// The panel's window on Win32: a plain top-level window with the value box, the status line, the
+// readout and the Exit button, handing each message to one handler of MainForm, and its event loop.
+// Every handler is raised here; the value box's key-downs come from its subclass, where Win32
+// delivers them. Its other stories have files of their own: Placement (where it stands, at which
+// DPI), ValueBox, StatusLine, FontsAndIcons and ForeignMessages (other programs' messages).
 #pragma once
 
 #include <windows.h>
@@ -55,16 +55,16 @@ class MainWindow final : public FormView {
   HWND Handle() const { return window_; }
 
   // FormView
-  std::string CurrentText() const override { return valueBox_.Text(); }
-  void SetCurrentText(const std::string& text) override { valueBox_.SetText(text); }
-  void SetCurrentForeground(TextColour colour) override { valueBox_.SetColour(colour); }
-  bool FocusCurrent() override;
-  void SetSerialNumberCaption(const std::string& caption) override {
+  std::string ValueBoxText() const override { return valueBox_.Text(); }
+  void SetValueBoxText(const std::string& text) override { valueBox_.SetText(text); }
+  void SetValueBoxColour(TextColour colour) override { valueBox_.SetColour(colour); }
+  bool FocusValueBox() override;
+  void SetStatusLineCaption(const std::string& caption) override {
     statusLine_.SetCaption(caption);
   }
-  std::string SerialNumberTag() const override { return statusLine_.Tag(); }
-  void SetSerialNumberTag(const std::string& text) override { statusLine_.SetTag(text); }
-  void SetMilliampereCaption(const std::string& caption) override;
+  std::string StatusLineTag() const override { return statusLine_.Tag(); }
+  void SetStatusLineTag(const std::string& text) override { statusLine_.SetTag(text); }
+  void SetReadoutCaption(const std::string& caption) override;
   void EndProgram() override;
 
  private:
@@ -96,11 +96,11 @@ class MainWindow final : public FormView {
   ValueBox valueBox_;      // txtCurrent
   FontsAndIcons fontsAndIcons_;
   HWND window_ = nullptr;
-  HWND milliampereLabel_ = nullptr;  // lblMv
-  HWND exitButton_ = nullptr;        // cmdExit
-  HWND focusToRestore_ = nullptr;    // the control that had the focus when the window was left
-  bool destroying_ = false;          // DestroyTheWindow is under way
-  MainForm* form_ = nullptr;  // set once the controls exist, so creating them raises no event
+  HWND readout_ = nullptr;         // lblMv
+  HWND exitButton_ = nullptr;      // cmdExit
+  HWND focusToRestore_ = nullptr;  // the control that had the focus when the window was left
+  bool destroying_ = false;        // DestroyTheWindow is under way
+  MainForm* form_ = nullptr;       // set once the controls exist, so creating them raises no event
 
   // The process's one panel window, written only by the panel: the object whose
   // CreateWindowExW call is under way, then the object of the window it made (until WM_NCDESTROY).

@@ -16,9 +16,9 @@ TEST(Layout, TwipRectanglesInPixelsAtCommonDpis) {
       {192, {0, 0, 466, 78}, {14, 70, 86, 44}, {120, 80, 128, 33}, {378, 70, 90, 50}, 478, 124},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToPixels(kSerialNumberLabelTwips, c.dpi), c.serial) << c.dpi;
+    EXPECT_EQ(ToPixels(kStatusLineTwips, c.dpi), c.serial) << c.dpi;
     EXPECT_EQ(ToPixels(kValueBoxTwips, c.dpi), c.value) << c.dpi;
-    EXPECT_EQ(ToPixels(kMilliampereLabelTwips, c.dpi), c.readout) << c.dpi;
+    EXPECT_EQ(ToPixels(kReadoutTwips, c.dpi), c.readout) << c.dpi;
     EXPECT_EQ(ToPixels(kExitButtonTwips, c.dpi), c.exit) << c.dpi;
     EXPECT_EQ(TwipsToPixels(kClientWidthTwips, c.dpi), c.clientWidth) << c.dpi;
     EXPECT_EQ(TwipsToPixels(kClientHeightTwips, c.dpi), c.clientHeight) << c.dpi;

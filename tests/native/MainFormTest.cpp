@@ -155,7 +155,7 @@ TEST(FormLoad, WritesZeroBeforeTheWindowIsShown) {
                                             "08 12 0A 0A 00 08 00 00"}));
   EXPECT_FALSE(panel.View.Focused) << "the hidden window cannot take the focus";
   EXPECT_EQ(panel.View.SerialCaption, "") << "nothing shows before the first poll";
-  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
+  EXPECT_EQ(panel.View.MilliampereCaption, kReadoutCaption);
 }
 
 TEST(FormLoad, WithoutRegistryValueShowsNoControllerInGrey) {

@@ -13,7 +13,7 @@ using testing::FakeDeviceSystem;
 
 struct TagSlot final : StatusTagSlot {
   std::string Tag = "left over";
-  void SetSerialNumberTag(const std::string& text) override { Tag = text; }
+  void SetStatusLineTag(const std::string& text) override { Tag = text; }
 };
 
 struct DeviceFixture : ::testing::Test {

@@ -127,9 +127,9 @@ TEST(ValueEntry, OperatorSequences) {
 TEST(ValueEntry, ReadoutShowsItsFirstCaptionUntilTheTextChanges) {
   PanelFixture panel;
   panel.Load();
-  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
+  EXPECT_EQ(panel.View.MilliampereCaption, kReadoutCaption);
   panel.View.PressKey(kKeyF5);
-  EXPECT_EQ(panel.View.MilliampereCaption, kMilliampereLabelCaption);
+  EXPECT_EQ(panel.View.MilliampereCaption, kReadoutCaption);
   panel.View.PressKey(kKeyUp);
   EXPECT_EQ(panel.View.MilliampereCaption, MilliampereReadout(0));
 }
@@ -155,20 +155,20 @@ TEST(ValueEntry, ChangeHandlerNestingIsBounded) {
     std::string text = "x";
     int nesting = 0;
     int deepest = 0;
-    std::string CurrentText() const override { return text; }
-    void SetCurrentText(const std::string& t) override {
+    std::string ValueBoxText() const override { return text; }
+    void SetValueBoxText(const std::string& t) override {
       text = t + "x";
       ++nesting;
       deepest = std::max(deepest, nesting);
       form->txtCurrent_Change();
       --nesting;
     }
-    void SetCurrentForeground(TextColour) override {}
-    bool FocusCurrent() override { return true; }
-    void SetSerialNumberCaption(const std::string&) override {}
-    std::string SerialNumberTag() const override { return {}; }
-    void SetSerialNumberTag(const std::string&) override {}
-    void SetMilliampereCaption(const std::string&) override {}
+    void SetValueBoxColour(TextColour) override {}
+    bool FocusValueBox() override { return true; }
+    void SetStatusLineCaption(const std::string&) override {}
+    std::string StatusLineTag() const override { return {}; }
+    void SetStatusLineTag(const std::string&) override {}
+    void SetReadoutCaption(const std::string&) override {}
     void EndProgram() override {}
   } view;
   testing::FakeDeviceSystem system;

@@ -21,7 +21,7 @@ TEST(WindowTexts, AsTheOperatorReadsThem) {
       {"the Exit button, E its access key", kExitButtonCaption, "&Exit"},
       {"the value box at start", kValueBoxText, "0"},
       {"the value box's tooltip", kValueBoxTooltip, "Enter number 0 to 2047 or use arrow keys."},
-      {"the readout at start", kMilliampereLabelCaption, "0mA"},
+      {"the readout at start", kReadoutCaption, "0mA"},
       {"the status line with no board to open", kNoControllerText,
        "No controller, check USB connection."},
       {"the status line after a poll", SerialNumberCaption(513), "Serial Number: 513"},

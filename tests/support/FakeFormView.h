@@ -27,28 +27,28 @@ class FakeFormView final : public FormView {
   bool Shown = false;
   bool Focused = false;
   std::string SerialCaption;
-  std::string MilliampereCaption = kMilliampereLabelCaption;
+  std::string MilliampereCaption = kReadoutCaption;
   std::string Tag;
   bool Ended = false;
   int ChangeEvents = 0;
   int MaxChangeNesting = 0;
   std::vector<std::string> SerialCaptionHistory;
 
-  std::string CurrentText() const override { return Text; }
-  void SetCurrentText(const std::string& text) override { ChangeText(text); }
-  void SetCurrentForeground(TextColour colour) override { Colour = colour; }
-  bool FocusCurrent() override {
+  std::string ValueBoxText() const override { return Text; }
+  void SetValueBoxText(const std::string& text) override { ChangeText(text); }
+  void SetValueBoxColour(TextColour colour) override { Colour = colour; }
+  bool FocusValueBox() override {
     if (!Shown) return false;
     Focused = true;
     return true;
   }
-  void SetSerialNumberCaption(const std::string& caption) override {
+  void SetStatusLineCaption(const std::string& caption) override {
     SerialCaption = caption;
     SerialCaptionHistory.push_back(caption);
   }
-  std::string SerialNumberTag() const override { return Tag; }
-  void SetSerialNumberTag(const std::string& text) override { Tag = text; }
-  void SetMilliampereCaption(const std::string& caption) override { MilliampereCaption = caption; }
+  std::string StatusLineTag() const override { return Tag; }
+  void SetStatusLineTag(const std::string& text) override { Tag = text; }
+  void SetReadoutCaption(const std::string& caption) override { MilliampereCaption = caption; }
   void EndProgram() override { Ended = true; }
 
   // The operator at the keyboard: a key goes down (the handler runs first), then acts on the text.

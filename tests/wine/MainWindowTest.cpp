@@ -48,9 +48,9 @@ struct ControlTwips {
   TwipRect Twips;
 };
 constexpr ControlTwips kControls[] = {
-    {kSerialNumberLabelId, kSerialNumberLabelTwips},
+    {kSerialNumberLabelId, kStatusLineTwips},
     {kValueBoxId, kValueBoxTwips},
-    {kMilliampereLabelId, kMilliampereLabelTwips},
+    {kMilliampereLabelId, kReadoutTwips},
     {kExitButtonId, kExitButtonTwips},
 };
 
@@ -793,7 +793,7 @@ TEST_F(MainWindowStatusLine, IsAnnouncedOnceForEachHandlerThatLeftItChanged) {
       {"a poll that ends on a new status", {"Serial Number: 0", kNoControllerText}, true},
   };
   for (const Case& c : cases) {
-    for (const std::string& caption : c.Captions) window_.SetSerialNumberCaption(caption);
+    for (const std::string& caption : c.Captions) window_.SetStatusLineCaption(caption);
     const std::vector<HWND> expected = c.Announced ? std::vector<HWND>{label} : std::vector<HWND>{};
     EXPECT_EQ(events.Take(), expected) << c.What;
   }
@@ -857,7 +857,7 @@ TEST_F(MainWindowStatusLine, NameChangesAreTheSystemsOwnOnly) {
   SetWindowTextW(label, L"set by the system's call");
   const std::vector<LONG> ofOneText = changes.Take(label);
   for (const char* caption : {"Serial Number: 513", "Serial Number: 0", kNoControllerText}) {
-    window_.SetSerialNumberCaption(caption);
+    window_.SetStatusLineCaption(caption);
     EXPECT_EQ(changes.Take(label), ofOneText) << caption;
   }
 }
@@ -866,11 +866,11 @@ TEST_F(MainWindowStatusLine, ShowsThePanelsTextAgainAfterAnotherProgramWroteOver
   LiveRegionEvents events;
   Open(SW_HIDE);
   HWND label = GetDlgItem(handle_, kSerialNumberLabelId);
-  window_.SetSerialNumberCaption("Serial Number: 513");
+  window_.SetStatusLineCaption("Serial Number: 513");
   events.Take();
   // What a WM_SETTEXT from another process does.
   SendMessageW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Serial Number: 42"));
-  window_.SetSerialNumberCaption("Serial Number: 513");
+  window_.SetStatusLineCaption("Serial Number: 513");
   EXPECT_EQ(WindowTextOf(label), L"Serial Number: 513");
   EXPECT_EQ(events.Take(), std::vector<HWND>{}) << "the panel's own text did not change";
 }
@@ -1188,7 +1188,7 @@ TEST_F(MainWindowValueBox, TheCaretStandsBehindATextTheProgramSet) {
     KeyDown(VK_PRIOR);  // a key the box itself leaves alone
     EXPECT_EQ(CaretPosition(), static_cast<DWORD>(TextOf(box_).size())) << text;
   }
-  window_.SetCurrentText("12");  // outside any handler, as at load
+  window_.SetValueBoxText("12");  // outside any handler, as at load
   EXPECT_EQ(TextOf(box_), "12");
   EXPECT_EQ(CaretPosition(), 2u);
 }
@@ -1208,7 +1208,7 @@ TEST_F(MainWindowValueBox, ItsTooltipSaysWhatToEnter) {
 
 TEST_F(MainWindowValueBox, ShowsItsTextCentred) {
   for (const char* text : {"0", "12", "2047", "1.5"}) {
-    window_.SetCurrentText(text);
+    window_.SetValueBoxText(text);
     const std::wstring wide(text, text + std::strlen(text));
     RECT client{};
     GetClientRect(box_, &client);

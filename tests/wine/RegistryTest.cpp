@@ -54,7 +54,7 @@ void DeleteValue(const char* subKey, const char* name) {
 
 struct TagSlot final : StatusTagSlot {
   std::string Tag;
-  void SetSerialNumberTag(const std::string& text) override { Tag = text; }
+  void SetStatusLineTag(const std::string& text) override { Tag = text; }
 };
 
 struct Win32Device : ::testing::Test {

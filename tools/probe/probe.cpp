@@ -440,7 +440,7 @@ int Texts() {
       "caption=%s\nexit_button=%s\nfirst_value=%s\nfirst_readout=%s\ntooltip=%s\n"
       "serial_prefix=%s\nno_controller=%s\n",
       quorbel::kWindowCaption, quorbel::kExitButtonCaption, quorbel::kValueBoxText,
-      quorbel::kMilliampereLabelCaption, quorbel::kValueBoxTooltip, quorbel::kSerialNumberPrefix,
+      quorbel::kReadoutCaption, quorbel::kValueBoxTooltip, quorbel::kSerialNumberPrefix,
       quorbel::kNoControllerText);
   for (int value = 0; value <= static_cast<int>(quorbel::kDacMaximum); ++value) {
     std::printf("readout %d=%s\n", value, quorbel::MilliampereReadout(value).c_str());
