@@ -1,0 +1,153 @@
+// What the tests of the panel's window share: the controls' ids and rectangles, the layout a
+// window shows at a DPI, the fixture of a window over a device module without a board, the DPI
+// announcement the system makes when the window reaches another monitor, and the thread's queue
+// handled as the event loop would.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "device/UsbDevice.h"
+#include "panel/Layout.h"
+#include "panel/MainForm.h"
+#include "panel/win32/Dpi.h"
+#include "panel/win32/MainWindow.h"
+#include "tests/support/FakeDeviceSystem.h"
+
+namespace quorbel {
+
+constexpr int kSerialNumberLabelId = 100;
+constexpr int kValueBoxId = 101;
+constexpr int kMilliampereLabelId = 102;
+constexpr int kExitButtonId = IDCANCEL;
+constexpr UINT_PTR kSerialPollTimerId = 1;
+
+struct ControlTwips {
+  int Id;
+  TwipRect Twips;
+};
+constexpr ControlTwips kControls[] = {
+    {kSerialNumberLabelId, kStatusLineTwips},
+    {kValueBoxId, kValueBoxTwips},
+    {kMilliampereLabelId, kReadoutTwips},
+    {kExitButtonId, kExitButtonTwips},
+};
+
+inline PixelRect ChildRect(HWND window, int id) {
+  HWND child = GetDlgItem(window, id);
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+inline LONG FontHeight(HWND control) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) == 0) return 0;
+  return logFont.lfHeight;
+}
+
+inline LONG MessageFontHeight(const DpiFunctions& functions, int dpi) {
+  LOGFONTW font{};
+  EXPECT_TRUE(functions.MessageFont(dpi, font));
+  return font.lfHeight;
+}
+
+inline LONG StatusFontHeight(int dpi) {
+  LOGFONTW font{};
+  EXPECT_TRUE(DpiFunctions().StatusFont(dpi, font));
+  return font.lfHeight;
+}
+
+// The tooltip the window owns.
+inline HWND TooltipOf(HWND window) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{window, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM context) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(context);
+        wchar_t name[64] = {};
+        GetClassNameW(candidate, name, 64);
+        if (GetWindow(candidate, GW_OWNER) != wanted->owner ||
+            lstrcmpiW(name, L"tooltips_class32")) {
+          return TRUE;
+        }
+        wanted->found = candidate;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+inline void ExpectLayoutAt(HWND window, int dpi) {
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, TwipsToPixels(kClientWidthTwips, dpi)) << dpi << " dpi";
+  EXPECT_EQ(client.bottom, TwipsToPixels(kClientHeightTwips, dpi)) << dpi << " dpi";
+  for (const ControlTwips& control : kControls) {
+    const PixelRect want = ToPixels(control.Twips, dpi);
+    const PixelRect got = ChildRect(window, control.Id);
+    EXPECT_EQ(got, want) << "control " << control.Id << " at " << dpi << " dpi: " << got.Left << ","
+                         << got.Top << " " << got.Width << "x" << got.Height;
+    EXPECT_EQ(FontHeight(GetDlgItem(window, control.Id)), MessageFontHeight(DpiFunctions(), dpi))
+        << "control " << control.Id << " at " << dpi << " dpi";
+  }
+  EXPECT_EQ(FontHeight(TooltipOf(window)), StatusFontHeight(dpi)) << "tooltip at " << dpi << " dpi";
+}
+
+class PanelWindow : public ::testing::Test {
+ protected:
+  void Open(int showCommand) {
+    system_.BoardPresent = false;
+    ASSERT_TRUE(window_.Open(form_, showCommand, 0));
+    handle_ = window_.Handle();
+    ASSERT_NE(handle_, nullptr);
+  }
+
+  testing::FakeDeviceSystem system_;
+  MainWindow window_{GetModuleHandleW(nullptr)};
+  UsbDevice device_{system_, window_};
+  MainForm form_{window_, device_};
+  HWND handle_ = nullptr;
+};
+
+// What the system does when a window reaches a monitor of another DPI: ask for the size at that
+// DPI, then announce the DPI with a rectangle of that size.
+inline void AnnounceDpi(HWND window, int dpi, POINT topLeft) {
+  SIZE size{};
+  ASSERT_TRUE(SendMessageW(window, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                           reinterpret_cast<LPARAM>(&size)));
+  RECT suggested{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+class MainWindowDpi : public PanelWindow {
+ protected:
+  void SetUp() override { Open(SW_HIDE); }
+
+  void MoveToMonitorOfDpi(int dpi, POINT topLeft) { AnnounceDpi(handle_, dpi, topLeft); }
+};
+
+inline PixelRect FrameOf(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Whether this thread's queue holds the quit message, which it then takes.
+inline bool TakeQuitMessage() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return true;
+  }
+  return false;
+}
+
+using MainWindowEnd = PanelWindow;
+
+}  // namespace quorbel
