@@ -712,6 +712,9 @@ def parse_args():
                         "and reports its figures; exits 0 whatever the ratios")
     parser.add_argument("--runs", type=int, help="startup runs per program (default 10, smoke 2)")
     parser.add_argument("--keys", type=int, help="keys per program (default 600, smoke 40)")
+    parser.add_argument("--key-blocks", type=int,
+                        help="blocks the keys are sent in, each program started afresh for each "
+                        "block, the order of the programs turned every block (default 4, smoke 1)")
     parser.add_argument("--ticks", type=int, help="timed ticks per side (default 500, smoke 20)")
     parser.add_argument("--idle-seconds", type=float,
                         help="idle measurement per poll setting (default 60, smoke 5)")
@@ -734,9 +737,10 @@ def parse_args():
     args = parser.parse_args()
     full = {"runs": 10, "keys": 600, "ticks": 500, "idle_seconds": 60.0, "memory_ticks": 3600,
             "native_repetitions": 5, "hold_seconds": 2.0, "escape_tries": 5,
-            "dpi_changes": 5000}
+            "dpi_changes": 5000, "key_blocks": 4}
     smoke = {"runs": 2, "keys": 40, "ticks": 20, "idle_seconds": 5.0, "memory_ticks": 100,
-             "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1, "dpi_changes": 200}
+             "native_repetitions": 1, "hold_seconds": 0.6, "escape_tries": 1, "dpi_changes": 200,
+             "key_blocks": 1}
     for key, value in (smoke if args.smoke else full).items():
         if getattr(args, key) is None:
             setattr(args, key, value)
@@ -769,7 +773,8 @@ def main():
                 rows += startup_rows
             if "keys" in wanted:
                 log("key to packets")
-                key_rows, detail["keys_ms"] = measure_keys(rig, display, args.keys, 4, args.seed)
+                key_rows, detail["keys_ms"] = measure_keys(rig, display, args.keys,
+                                                          args.key_blocks, args.seed)
                 rows += key_rows
             if "tick" in wanted:
                 log("poll tick")
@@ -797,9 +802,9 @@ def main():
         rows += native_rows(native, key_write)
 
     parameters = (f"{'smoke' if args.smoke else 'full'} run: startup {args.runs} runs each, "
-                  f"{args.keys} keys each, {args.ticks} ticks each, idle {args.idle_seconds:g} s "
-                  f"each, memory {args.memory_ticks} ticks, {args.dpi_changes} DPI changes, "
-                  f"native {args.native_repetitions} reps")
+                  f"{args.keys} keys each in {args.key_blocks} blocks, {args.ticks} ticks each, "
+                  f"idle {args.idle_seconds:g} s each, memory {args.memory_ticks} ticks, "
+                  f"{args.dpi_changes} DPI changes, native {args.native_repetitions} reps")
     print_table(rows, parameters, judged=not args.smoke)
     for note in notes:
         print(f"\n{note}")
