@@ -17,6 +17,7 @@
 #include "kit/CheckOutcome.h"
 #include "kit/System.h"
 #include "panel/WindowTexts.h"
+#include "panel/win32/WideText.h"
 
 namespace quorbel::kit {
 namespace {
@@ -114,16 +115,6 @@ class Check {
   bool failed_ = false;
 };
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                      nullptr, nullptr);
-  return text;
-}
-
 // A window's text through WM_GETTEXT, which crosses processes (GetWindowText does not read
 // another program's controls).
 std::string TextOf(HWND window) {
@@ -136,7 +127,7 @@ std::string TextOf(HWND window) {
   SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                       SMTO_ABORTIFHUNG, 5000, &copied);
   text.resize(copied);
-  return Utf8(text);
+  return Utf8FromWide(text);
 }
 
 std::string Describe(const PixelRect& r) {
@@ -303,7 +294,7 @@ void Check::PressEsc(HWND window, HANDLE process) {
 
 int Check::Run() {
   if (GetFileAttributesW(panel_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    Say("FAILED: no panel at %s", Utf8(panel_).c_str());
+    Say("FAILED: no panel at %s", Utf8FromWide(panel_).c_str());
     return kFailed;
   }
   if (!PanelWindows().empty()) {
@@ -332,7 +323,7 @@ int Check::Run() {
     return kFailed;
   }
   const ULONGLONG shown = GetTickCount64();
-  Say("started %s: its window shown after %s", Utf8(panel_).c_str(),
+  Say("started %s: its window shown after %s", Utf8FromWide(panel_).c_str(),
       Seconds(SecondsSince(started)).c_str());
   const StatusLineEvents events(GetProcessId(process), GetDlgItem(window, 100));
   ReadWindow(window);

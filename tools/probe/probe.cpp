@@ -41,21 +41,12 @@
 
 #include "panel/MainForm.h"
 #include "panel/WindowTexts.h"
+#include "panel/win32/WideText.h"
 
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"QuorbelPanelWindow";
 constexpr DWORD kPollMs = 20;
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                      nullptr, nullptr);
-  return text;
-}
 
 std::wstring Wide(const char* text) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -82,7 +73,7 @@ std::wstring TextOf(HWND window) {
 
 std::string Quoted(const std::wstring& text) {
   std::string out = "\"";
-  for (char c : Utf8(text)) {
+  for (char c : quorbel::Utf8FromWide(text)) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
@@ -92,7 +83,7 @@ std::string Quoted(const std::wstring& text) {
 std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  return Utf8(name);
+  return quorbel::Utf8FromWide(name);
 }
 
 DWORD TimeoutArg(int argc, char** argv, int index, DWORD fallback) {
@@ -171,7 +162,7 @@ int Text(const char* id) {
     std::fprintf(stderr, "probe: no control %s\n", id);
     return 1;
   }
-  std::printf("%s\n", Utf8(TextOf(control)).c_str());
+  std::printf("%s\n", quorbel::Utf8FromWide(TextOf(control)).c_str());
   return 0;
 }
 
@@ -242,7 +233,7 @@ int Windows() {
 }
 
 BOOL CALLBACK CollectPanel(HWND window, LPARAM list) {
-  if (ClassOf(window) == Utf8(kPanelClass)) {
+  if (ClassOf(window) == quorbel::Utf8FromWide(kPanelClass)) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
   }
   return TRUE;
