@@ -24,10 +24,7 @@ namespace {
 TEST_F(MainWindowDpi, OpensWithTheTwipTableAtTheWindowsDpiAndItsClientCornerInPlace) {
   const int dpi = DpiFunctions().WindowDpi(handle_);
   ExpectLayoutAt(handle_, dpi);
-  POINT corner{0, 0};
-  ClientToScreen(handle_, &corner);
-  EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, dpi));
-  EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, dpi));
+  ExpectClientCornerInPlace(handle_, dpi);
 }
 
 TEST_F(MainWindowDpi, LaysOutAgainInTheSuggestedRectangleWhenTheDpiChanges) {
@@ -268,10 +265,7 @@ TEST(MainWindowPlacement, OpensLaidOutAtTheDpiOfTheMonitorItIsCreatedOn) {
     EXPECT_EQ(*c.Announced, 0) << "created where it stays: no DPI change while it opened";
     ExpectLayoutAt(handle, c.Dpi);
     if (!c.CornerInPlace) continue;
-    POINT corner{0, 0};
-    ClientToScreen(handle, &corner);
-    EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, c.Dpi));
-    EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, c.Dpi));
+    ExpectClientCornerInPlace(handle, c.Dpi);
   }
 }
 
@@ -386,10 +380,7 @@ TEST(MainWindowShow, OpensAtItsSizeWhenAskedForMaximisedAndMinimisedWhenAskedTo)
     if (c.Minimised) ShowWindow(handle, SW_RESTORE);
     const int dpi = DpiFunctions().WindowDpi(handle);
     ExpectLayoutAt(handle, dpi);
-    POINT corner{0, 0};
-    ClientToScreen(handle, &corner);
-    EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, dpi));
-    EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, dpi));
+    ExpectClientCornerInPlace(handle, dpi);
   }
 }
 

@@ -84,6 +84,14 @@ inline HWND TooltipOf(HWND window) {
   return search.found;
 }
 
+// The client area's corner where the twip table puts it at that DPI.
+inline void ExpectClientCornerInPlace(HWND window, int dpi) {
+  POINT corner{0, 0};
+  ClientToScreen(window, &corner);
+  EXPECT_EQ(corner.x, TwipsToPixels(kClientLeftTwips, dpi)) << dpi << " dpi";
+  EXPECT_EQ(corner.y, TwipsToPixels(kClientTopTwips, dpi)) << dpi << " dpi";
+}
+
 inline void ExpectLayoutAt(HWND window, int dpi) {
   RECT client{};
   GetClientRect(window, &client);
